@@ -1,0 +1,114 @@
+#pragma once
+
+#include "spd_text.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace padwright {
+
+// One element of a card file. A value: copies share their children until one of them is changed,
+// so copying a whole document, or comparing an unchanged copy with its original, is immediate.
+class SpdNode {
+public:
+    // The three kinds of body an element can have.
+    enum class Content : std::uint8_t { leaf, container, selfClosing };
+
+    SpdNode() = default;
+    SpdNode(const SpdNode& other) noexcept;
+    SpdNode(SpdNode&& other) noexcept;
+    SpdNode& operator=(const SpdNode& other) noexcept;
+    SpdNode& operator=(SpdNode&& other) noexcept;
+    ~SpdNode();
+
+    // Elements made by the system have no leading whitespace; the writer indents them.
+    static SpdNode leaf(std::string_view name, std::string_view text);
+    static SpdNode container(std::string_view name, std::vector<SpdNode> children = {},
+                             std::optional<std::string_view> closingWhitespace = std::nullopt);
+    static SpdNode selfClosing(std::string_view name);
+
+    std::string_view name() const noexcept { return name_.view(); }
+    void setName(std::string_view name) { name_ = SpdText(name); }
+
+    std::optional<std::string_view> leadingWhitespace() const noexcept {
+        if (!hasLeading_)
+            return std::nullopt;
+        return leading_.view();
+    }
+    void setLeadingWhitespace(std::optional<std::string_view> ws);
+
+    Content content() const noexcept { return content_; }
+    bool isLeaf() const noexcept { return content_ == Content::leaf; }
+    bool isContainer() const noexcept { return content_ == Content::container; }
+    bool isSelfClosing() const noexcept { return content_ == Content::selfClosing; }
+
+    // The leaf's text; empty for the other kinds.
+    std::string_view text() const noexcept { return isLeaf() ? text_.view() : std::string_view(); }
+    // The container's children in document order; empty for the other kinds.
+    std::span<const SpdNode> nodes() const noexcept;
+    // The whitespace before a container's closing tag; absent for system-made containers and
+    // for the other kinds.
+    std::optional<std::string_view> closingWhitespace() const noexcept;
+
+    // Replace the body.
+    void setLeaf(std::string_view text);
+    void setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace);
+    void setSelfClosing();
+    // The container's children for editing (unshared first). Precondition: isContainer().
+    std::vector<SpdNode>& mutableNodes();
+    void setClosingWhitespace(std::optional<std::string_view> ws);
+
+    // Structural equality; texts compare by canonical equivalence.
+    friend bool operator==(const SpdNode& a, const SpdNode& b);
+
+    // True when both are containers whose children are one shared list.
+    bool sharesChildrenWith(const SpdNode& other) const noexcept {
+        return block_ != nullptr && block_ == other.block_;
+    }
+
+    // --- accessors ---
+
+    // The first direct child with that name, or null.
+    const SpdNode* child(std::string_view name) const noexcept;
+    // All direct children with that name, in document order.
+    std::vector<const SpdNode*> children(std::string_view name) const;
+    // The named child's leaf text as a decimal integer, or the default when it is missing,
+    // not a leaf, or not exactly an optionally signed run of digits that fits 64 bits.
+    std::int64_t intValue(std::string_view name, std::int64_t defaultValue) const noexcept;
+    // Makes the first child of that name a leaf with the text, or appends one.
+    void setChildText(std::string_view name, std::string_view text);
+    // Replaces the n-th child of that name (counting only those) by the node; no-op otherwise.
+    void replaceChild(std::string_view name, std::int64_t n, const SpdNode& node);
+    // A tree equal to this one.
+    SpdNode deepCopy() const { return *this; }
+    // Reads a name stored as one scalar code per element prefix0, prefix1, …
+    std::string decodeName(std::string_view prefix, int count) const;
+    // Writes the first count scalars of text as codes, padded with 0.
+    void encodeName(std::string_view text, std::string_view prefix, int count);
+
+    // --- writer ---
+
+    // Appends the node's text at the given depth (0 for the root).
+    void write(int depth, std::string_view lineSeparator, std::string& out) const;
+
+    // Parses a decimal integer exactly as intValue reads a leaf.
+    static std::optional<std::int64_t> parseInteger(std::string_view text) noexcept;
+
+private:
+    struct Block;
+    void releaseBlock() noexcept;
+    Block& ownBlock();
+
+    SpdText name_;
+    SpdText leading_;
+    SpdText text_;
+    Block* block_ = nullptr; // container children, shared copy-on-write
+    Content content_ = Content::leaf;
+    bool hasLeading_ = false;
+};
+
+} // namespace padwright

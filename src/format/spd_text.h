@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace padwright {
+
+// An immutable UTF-8 text of 16 bytes: up to 15 bytes are held inline (element names, numbers and
+// indentation all fit), longer texts live in one shared, reference-counted heap block, so a copy
+// never allocates.
+class SpdText {
+public:
+    SpdText() noexcept { clearInline(); }
+    SpdText(std::string_view s) { assign(s); }
+    SpdText(const char* s) : SpdText(std::string_view(s)) {}
+    SpdText(const std::string& s) : SpdText(std::string_view(s)) {}
+
+    SpdText(const SpdText& other) noexcept {
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        if (isHeap())
+            heap()->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    SpdText(SpdText&& other) noexcept {
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        other.clearInline();
+    }
+    SpdText& operator=(const SpdText& other) noexcept {
+        if (this != &other) {
+            SpdText copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    SpdText& operator=(SpdText&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(raw_, other.raw_, sizeof raw_);
+            other.clearInline();
+        }
+        return *this;
+    }
+    ~SpdText() { release(); }
+
+    std::string_view view() const noexcept {
+        if (isHeap())
+            return {heap()->data(), heap()->size};
+        return {raw_, static_cast<std::size_t>(static_cast<unsigned char>(raw_[kTagByte]))};
+    }
+    operator std::string_view() const noexcept { return view(); }
+    std::string str() const { return std::string(view()); }
+    bool empty() const noexcept { return view().empty(); }
+    std::size_t size() const noexcept { return view().size(); }
+
+    // True when both hold the same heap block (or are both inline): a cheap identity test.
+    bool sharesStorageWith(const SpdText& other) const noexcept {
+        return isHeap() && other.isHeap() && heap() == other.heap();
+    }
+
+    void swap(SpdText& other) noexcept {
+        char tmp[sizeof raw_];
+        std::memcpy(tmp, raw_, sizeof raw_);
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        std::memcpy(other.raw_, tmp, sizeof raw_);
+    }
+
+    friend bool operator==(const SpdText& a, std::string_view b) noexcept { return a.view() == b; }
+
+private:
+    struct Heap {
+        std::atomic<std::uint32_t> refs;
+        std::size_t size;
+        char* data() noexcept { return reinterpret_cast<char*>(this + 1); }
+    };
+    static constexpr std::size_t kInline = 15;
+    static constexpr std::size_t kTagByte = 15;
+    static constexpr unsigned char kHeapTag = 0xFF;
+
+    bool isHeap() const noexcept { return static_cast<unsigned char>(raw_[kTagByte]) == kHeapTag; }
+    Heap* heap() const noexcept {
+        Heap* h;
+        std::memcpy(&h, raw_, sizeof h);
+        return h;
+    }
+    void clearInline() noexcept {
+        std::memset(raw_, 0, sizeof raw_);
+    }
+    void assign(std::string_view s) {
+        if (s.size() <= kInline) {
+            clearInline();
+            std::memcpy(raw_, s.data(), s.size());
+            raw_[kTagByte] = static_cast<char>(s.size());
+            return;
+        }
+        void* mem = ::operator new(sizeof(Heap) + s.size());
+        Heap* h = new (mem) Heap{{1}, s.size()};
+        std::memcpy(h->data(), s.data(), s.size());
+        std::memset(raw_, 0, sizeof raw_);
+        std::memcpy(raw_, &h, sizeof h);
+        raw_[kTagByte] = static_cast<char>(kHeapTag);
+    }
+    void release() noexcept {
+        if (!isHeap())
+            return;
+        Heap* h = heap();
+        if (h->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            h->~Heap();
+            ::operator delete(h);
+        }
+        clearInline();
+    }
+
+    alignas(8) char raw_[16];
+};
+
+static_assert(sizeof(SpdText) == 16);
+
+} // namespace padwright

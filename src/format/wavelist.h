@@ -1,0 +1,37 @@
+#pragma once
+
+#include "spd_document.h"
+#include "wave.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace padwright {
+
+// What the wavelist files need of a sample.
+struct WavelistEntry {
+    std::int64_t globalIndex = 0;
+    std::string name;
+    std::int64_t tag = 0;
+
+    static WavelistEntry of(const Wave& wave);
+};
+
+// True when a comes before b in name order: lower-cased names (full default mapping), compared
+// by canonical equivalence and then by scalar values; equal names by globalIndex.
+bool waveNameOrder(const Wave& a, const Wave& b);
+
+// SYSTEM/wavelist_name.spd: every sample in name order.
+SpdDocument makeWavelistByName(std::span<const Wave> waves);
+// SYSTEM/wavelist_tagname.spd: one WvList per tag, each in name order.
+SpdDocument makeWavelistByTagName(std::span<const Wave> waves, std::int64_t tagCount);
+// SYSTEM/wavelist_tagnum.spd: one WvList per tag, each in globalIndex order.
+SpdDocument makeWavelistByTagNumber(std::span<const Wave> waves, std::int64_t tagCount);
+
+// The same builders over entries, for callers that keep only what the lists need.
+SpdDocument makeWavelistByName(std::span<const WavelistEntry> entries);
+SpdDocument makeWavelistByTagName(std::span<const WavelistEntry> entries, std::int64_t tagCount);
+SpdDocument makeWavelistByTagNumber(std::span<const WavelistEntry> entries, std::int64_t tagCount);
+
+} // namespace padwright
