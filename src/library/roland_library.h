@@ -1,0 +1,449 @@
+#pragma once
+
+#include "format/kit.h"
+#include "format/spd_document.h"
+#include "format/wave.h"
+#include "library/library_error.h"
+#include "library/ports.h"
+#include "library/undo_manager.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace padwright {
+
+// One use of a sample by a kit pad.
+struct WaveUsage {
+    std::int64_t kitSlot = 0;
+    std::string kitName;
+    std::int64_t padIndex = 0;
+    bool isSub = false; // the pad's sub sound (SubWv) rather than its main sound (Wv)
+
+    // "12-3-false": slot, pad index and isSub; the name is not part of it.
+    std::string id() const;
+
+    friend bool operator==(const WaveUsage&, const WaveUsage&) = default;
+};
+
+// The observable fields of RolandLibrary.
+enum class Field {
+    kits,
+    waves,
+    tagList,
+    isLoaded,
+    isExporting,
+    lastError,
+    rootPath,
+    pendingDeletions,
+    copiedPads,
+    copiedWaveIndex,
+    selectedKitSlot,
+    selectedPadIndex,
+    recentKitSlots,
+    autoSaveEnabled,
+    autoSaveInterval,
+    backupBeforeSaveEnabled,
+    showingShortcutsHelp,
+};
+
+// What changed. For kits (ids are slots), waves (globalIndex values), pendingDeletions
+// (globalIndex values) and tagList (tag indices) the change can name elements; every other
+// field, and any reload, reports reset.
+struct Change {
+    enum class Kind {
+        reset,    // the field's whole value may differ
+        updated,  // the named elements changed in place; membership and order are unchanged
+        inserted, // the named elements were added at their sorted places
+        removed,  // the named elements were removed; the others keep their order
+    };
+
+    Field field;
+    Kind kind = Kind::reset;
+    std::vector<std::int64_t> ids;
+};
+
+// Keeps an observer registered; destroying it (or calling reset) unregisters it. It may outlive
+// the library.
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(Subscription&&) noexcept = default;
+    Subscription& operator=(Subscription&&) noexcept = default;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { reset(); }
+
+    void reset();
+
+private:
+    friend class RolandLibrary;
+    struct Registry;
+    Subscription(std::weak_ptr<Registry> registry, std::uint64_t id)
+        : registry_(std::move(registry)), id_(id) {}
+
+    std::weak_ptr<Registry> registry_;
+    std::uint64_t id_ = 0;
+};
+
+// The one model object: the open card, its documents, the selection, the clipboards, the undo
+// history, the preferences and the autosave timer. Everything runs on the main thread. Every
+// change of an observable field is announced to the subscribers right after it is made.
+//
+// Lists are kept sorted: kits by ascending slot, waves by ascending globalIndex (stable sorts).
+// Lookups by identity take the first match in list order.
+//
+// Asynchronous operations take a Completion that runs on the main queue with the result or the
+// failure's user-facing text (Result in library_error.h).
+class RolandLibrary {
+public:
+    // The results of a save: the documents exactly as written.
+    struct ExportResult {
+        std::map<std::int64_t, SpdDocument> updatedWaveDocs; // by globalIndex
+        std::map<std::int64_t, SpdDocument> updatedKitDocs;  // by kit slot
+        std::optional<SpdDocument> updatedTagListDoc;        // only when the tag list was written
+    };
+
+    // What a save works on, copied on the main thread when it starts.
+    struct SaveSnapshot {
+        std::filesystem::path root;
+        std::map<std::int64_t, Wave> pendingDeletions;
+        std::vector<Wave> waves; // the dirty samples, in list order
+        std::vector<Kit> kits;   // the dirty kits, in list order
+        std::optional<TagList> tagList;
+        std::vector<Wave> allWaves;
+        std::int64_t tagCount = 0;
+        std::map<std::int64_t, SpdDocument> waveDocs;
+        std::map<std::int64_t, SpdDocument> kitDocs;
+        std::optional<SpdDocument> tagListDoc;
+        std::map<std::int64_t, std::filesystem::path> stagedAudioFiles;
+        bool backupBeforeSave = true;
+        std::filesystem::path backupDestination;
+    };
+
+    // What a kit export works on, copied on the main thread when it starts.
+    struct KitExportSnapshot {
+        std::filesystem::path target;
+        std::filesystem::path root;
+        Kit kit;
+        std::vector<Wave> waves; // the samples the kit uses, in list order
+        std::optional<SpdDocument> kitDoc;
+        std::map<std::int64_t, SpdDocument> waveDocs;
+        std::map<std::int64_t, std::filesystem::path> stagedAudioFiles;
+    };
+
+    using Observer = std::function<void(const Change&)>;
+
+    // User-defaults keys and limits.
+    static constexpr std::string_view recentKitsKey = "RolandLibrary.recentKitSlots";
+    static constexpr int maxRecentKits = 5;
+    static constexpr std::string_view bookmarkKey = "RolandLibrary.bookmark";
+    static constexpr std::string_view autoSaveEnabledKey = "RolandLibrary.autoSaveEnabled";
+    static constexpr std::string_view autoSaveIntervalKey = "RolandLibrary.autoSaveInterval";
+    static constexpr std::string_view backupBeforeSaveKey = "RolandLibrary.backupBeforeSaveEnabled";
+    static constexpr double defaultAutoSaveInterval = 30.0;
+    // Kit slots run from 0 to 999.
+    static constexpr std::int64_t kitSlotCount = 1000;
+
+    // Creates the staging folder (a failure is ignored), reads the preferences, starts autosave
+    // when it is on, and loads the recent kits.
+    explicit RolandLibrary(LibraryServices services);
+    ~RolandLibrary();
+    RolandLibrary(const RolandLibrary&) = delete;
+    RolandLibrary& operator=(const RolandLibrary&) = delete;
+
+    // ---- observation ----
+
+    // Calls observer after every change of an observable field, on the main thread.
+    [[nodiscard]] Subscription subscribe(Observer observer);
+
+    // ---- observable state ----
+
+    const std::vector<Kit>& kits() const noexcept { return kits_; }
+    const std::vector<Wave>& waves() const noexcept { return waves_; }
+    const std::optional<TagList>& tagList() const noexcept { return tagList_; }
+    bool isLoaded() const noexcept { return isLoaded_; }
+    bool isExporting() const noexcept { return isExporting_; }
+    const std::optional<std::string>& lastError() const noexcept { return lastError_; }
+    const std::optional<std::string>& rootPath() const noexcept { return rootPath_; }
+    const std::map<std::int64_t, Wave>& pendingDeletions() const noexcept { return pendingDeletions_; }
+    const std::optional<std::map<std::int64_t, Pad>>& copiedPads() const noexcept { return copiedPads_; }
+    std::optional<std::int64_t> copiedWaveIndex() const noexcept { return copiedWaveIndex_; }
+    std::optional<std::int64_t> selectedKitSlot() const noexcept { return selectedKitSlot_; }
+    std::int64_t selectedPadIndex() const noexcept { return selectedPadIndex_; }
+    const std::vector<std::int64_t>& recentKitSlots() const noexcept { return recentKitSlots_; }
+    bool autoSaveEnabled() const noexcept { return autoSaveEnabled_; }
+    double autoSaveInterval() const noexcept { return autoSaveInterval_; }
+    bool backupBeforeSaveEnabled() const noexcept { return backupBeforeSaveEnabled_; }
+    bool showingShortcutsHelp() const noexcept { return showingShortcutsHelp_; }
+
+    // Assignments by the views; each announces the field.
+    void setLastError(std::optional<std::string> text);
+    void setCopiedWaveIndex(std::optional<std::int64_t> globalIndex);
+    void setSelectedKitSlot(std::optional<std::int64_t> slot);
+    void setSelectedPadIndex(std::int64_t index);
+    void setShowingShortcutsHelp(bool showing);
+
+    // Preference assignments: each stores the value under its key, also when it is the value
+    // already held; the two autosave ones then restart the timer.
+    void setAutoSaveEnabled(bool enabled);
+    void setAutoSaveInterval(double seconds);
+    void setBackupBeforeSaveEnabled(bool enabled);
+
+    // ---- plain state ----
+
+    const std::optional<std::filesystem::path>& rootURL() const noexcept { return rootURL_; }
+    const std::map<std::int64_t, SpdDocument>& kitDocs() const noexcept { return kitDocs_; }
+    const std::map<std::int64_t, SpdDocument>& waveDocs() const noexcept { return waveDocs_; }
+    const std::optional<SpdDocument>& tagListDoc() const noexcept { return tagListDoc_; }
+    const std::map<std::int64_t, std::filesystem::path>& stagedAudioFiles() const noexcept {
+        return stagedAudioFiles_;
+    }
+    UndoManager& undoManager() noexcept { return undoManager_; }
+    const UndoManager& undoManager() const noexcept { return undoManager_; }
+    const std::filesystem::path& stagingDir() const noexcept { return stagingDir_; }
+    // "Padwright Backup" in the Documents folder.
+    std::filesystem::path backupFolder() const;
+
+    // ---- recent kits ----
+
+    // Moves the slot to the front of recentKitSlots (at most 5) and stores the list.
+    void noteRecentKit(std::int64_t slot);
+    // Reads recentKitSlots from the preferences: absent, or any element not an integer, reads as
+    // the empty list; otherwise the stored list as it is.
+    void loadRecentKits();
+
+    // ---- queries ----
+
+    // The first kit with the slot, or null. The pointer is valid until kits next changes.
+    const Kit* findKit(std::int64_t slot) const;
+    // The first sample with the globalIndex, or null. Valid until waves next changes.
+    const Wave* findWave(std::int64_t globalIndex) const;
+    // The pad at selectedPadIndex of the selected kit.
+    std::optional<Pad> selectedPad() const;
+    // The sample on the selected pad.
+    std::optional<Wave> selectedPadWave() const;
+    std::optional<Wave> wave(std::int64_t globalIndex) const;
+    // A dirty kit, sample or tag list, or a sample waiting for deletion.
+    bool hasUnsavedChanges() const;
+    // Where the sample's audio is: its staged copy when pending, else WAVE/DATA/<path> on the
+    // card; none when unknown or when the path is not usable. Not checked for existence.
+    std::optional<std::filesystem::path> audioURL(const Wave& wave) const;
+
+    // ---- opening a card ----
+
+    // Asks for a folder, remembers it as the bookmark, starts access and opens it. A failed
+    // open sets lastError.
+    void chooseFolder();
+    // Reopens the bookmarked folder; only a failed open is reported (in lastError).
+    void restoreBookmark();
+    // Opens a folder for this run only; a failed open sets lastError.
+    void openFolder(const std::filesystem::path& folder);
+    // Finds the card root and reads every kit, sample-parameter file and the tag list, then
+    // replaces the card state and empties the undo history. Throws LibraryError,
+    // SpdParseError or FileError; on failure nothing changes.
+    void load(const std::filesystem::path& folder);
+    // The card root at or up to two levels below the folder.
+    static std::optional<std::filesystem::path> findCardRoot(const std::filesystem::path& folder);
+    // KIT, WAVE and SYSTEM all exist directly in the folder.
+    static bool isCardRoot(const std::filesystem::path& folder);
+
+    // ---- undoable edits (no-ops for targets that do not exist) ----
+
+    void setKitLevel(std::int64_t slot, double value);
+    void setKitTempo(std::int64_t slot, double bpm);
+    void setKitName(std::int64_t slot, std::string_view name);
+    void renameKit(std::int64_t slot, std::string_view name);
+    void setKitSubName(std::int64_t slot, std::string_view name);
+    // Any unit other than 1 addresses unit 2.
+    void setKitFxSwitch(std::int64_t slot, int unit, bool on);
+    void setKitFxType(std::int64_t slot, int unit, std::int64_t type);
+    void setKitFxParam(std::int64_t slot, int unit, int index, std::int64_t value);
+    // Exchanges two PadPrm elements whole; one kit step.
+    void swapPads(std::int64_t slot, std::int64_t a, std::int64_t b);
+
+    void setPadWave(std::int64_t slot, std::int64_t padIndex, std::int64_t globalIndex);
+    void clearPadWave(std::int64_t slot, std::int64_t padIndex);
+    void resetPad(std::int64_t slot, std::int64_t padIndex);
+    void setPadLevel(std::int64_t slot, std::int64_t padIndex, double value);
+    void setPadPan(std::int64_t slot, std::int64_t padIndex, double value);
+    void setPadSubLevel(std::int64_t slot, std::int64_t padIndex, double value);
+    void setPadSubPan(std::int64_t slot, std::int64_t padIndex, double value);
+    void setPadNoteNumber(std::int64_t slot, std::int64_t padIndex, std::int64_t note);
+    void setPadIsPoly(std::int64_t slot, std::int64_t padIndex, bool poly);
+    void setPad(std::int64_t slot, std::int64_t padIndex, Pad::IntProperty property,
+                std::int64_t value);
+    void setPad(std::int64_t slot, std::int64_t padIndex, Pad::FlagProperty property, bool value);
+    void updatePad(std::int64_t slot, std::int64_t padIndex,
+                   const std::function<void(Pad&)>& change);
+
+    void setWaveTag(std::int64_t globalIndex, std::int64_t tag);
+    void setWaveTempo(std::int64_t globalIndex, std::int64_t tempo);
+    void setWaveBeat(std::int64_t globalIndex, std::int64_t beat);
+    void setWaveStart(std::int64_t globalIndex, std::int64_t start);
+    void setWaveEnd(std::int64_t globalIndex, std::int64_t end);
+    void renameWave(std::int64_t globalIndex, std::string_view name);
+    // Tempo, Beat, Start and End of source onto the sample: one "Sound Change".
+    void copyWaveTiming(std::int64_t globalIndex, const Wave& source);
+
+    void renameTag(std::int64_t tagIndex, std::string_view name);
+
+    // The restoring operations that undo and redo run.
+    void replaceKit(std::int64_t slot, const Kit& kit);
+    void replacePad(std::int64_t slot, std::int64_t padIndex, const Pad& pad);
+    void replaceWave(std::int64_t globalIndex, const Wave& wave);
+
+    // ---- kits and the pad clipboard (not undoable) ----
+
+    // The lowest slot in 0…999 that no kit has.
+    std::optional<std::int64_t> firstFreeKitSlot() const;
+    // A copy of the kit in the first free slot, named "<name> Copy" or, when blank, with empty
+    // names and no sounds. Returns the new slot.
+    std::optional<std::int64_t> duplicateKit(std::int64_t sourceSlot, bool blank);
+    // A blank copy of the kit with the lowest slot.
+    std::optional<std::int64_t> createBlankKit();
+    void copyPads(std::int64_t slot);
+    // Pastes the copied pads with the given indices (none: every copied pad) onto the same
+    // indices of the target kit.
+    void pastePads(std::int64_t targetSlot,
+                   const std::optional<std::vector<std::int64_t>>& padIndices = std::nullopt);
+    // Kit deletion, done by the kit row: removes every kit with the slot from kits, and the
+    // slot's document from kitDocs.
+    void removeKits(std::int64_t slot);
+    void removeKitDocument(std::int64_t slot);
+
+    // ---- samples ----
+
+    // Every pad use of the sample, kits in list order, pads in index order, main sound first.
+    std::vector<WaveUsage> usages(std::int64_t globalIndex) const;
+    // Removes a sample of bank 2 or above; a saved one waits in pendingDeletions for the save.
+    void deleteWave(std::int64_t globalIndex);
+    // Copies the file into the staging folder and adds it as a new, pending sample in the first
+    // free number of banks 2…99. Completes with the new globalIndex.
+    void importSample(const std::filesystem::path& file, std::string_view name, std::int64_t tag,
+                      Completion<std::int64_t> done);
+    // Imports a copy of the sample's audio as "<name> Copy" with its tag, and copies its timing
+    // when it has loop settings. A number no sample has completes successfully at once.
+    void duplicateWave(std::int64_t globalIndex, Completion<void> done);
+    // fileName, or base_01.ext, base_02.ext, … : the first not used by a sample of the bank, nor
+    // present in the card's WAVE/DATA bank folder.
+    std::string uniqueFileName(std::string_view fileName, std::int64_t bank) const;
+    // Background part of an import; throws FileError.
+    static void copyIntoStaging(const std::filesystem::path& source,
+                                const std::filesystem::path& stagedFile,
+                                const std::filesystem::path& stagingBankFolder);
+
+    // ---- saving ----
+
+    // Writes every change to the card. At most one save runs; a request made meanwhile runs
+    // once after it and completes then.
+    void save(Completion<void> done);
+    // The save worker; throws FileError.
+    static ExportResult performExport(const SaveSnapshot& snapshot);
+    // Replaces backup with copies of the card's KIT, WAVE/PRM and SYSTEM folders; throws.
+    static void backupCard(const std::filesystem::path& root, const std::filesystem::path& backup);
+    // Folds a save's result into the state. Only what still equals what was written is marked
+    // clean, and only the saved deletions are cleared.
+    void apply(const std::map<std::int64_t, Wave>& savedDeletions, const ExportResult& result);
+
+    // ---- kit export ----
+
+    // Writes the kit and the samples it uses into target. A slot no kit has completes
+    // successfully at once.
+    void exportKit(std::int64_t slot, const std::filesystem::path& target, Completion<void> done);
+    // The export worker; throws FileError.
+    static void writeKitPackage(const KitExportSnapshot& snapshot);
+
+    // ---- autosave ----
+
+    // Starts the repeating timer when autosave is on. An interval that is not a finite number
+    // above zero counts as 30 seconds.
+    void scheduleAutoSave();
+    // One tick: saves when there are unsaved changes and no save runs; errors are dropped.
+    void autoSaveTimerFired();
+
+private:
+    // Observation.
+    void notify(Field field);
+    void notify(Field field, Change::Kind kind, std::vector<std::int64_t> ids);
+    void notify(const Change& change);
+
+    // Stops the timer and schedules it again (after an autosave preference changed).
+    void restartAutoSave();
+
+    // Mutable lookups (first match in list order, by binary search).
+    Kit* findKitMutable(std::int64_t slot);
+    Wave* findWaveMutable(std::int64_t globalIndex);
+    // Inserts at the element's sorted place, after equal keys (append + stable sort).
+    void insertKitSorted(Kit kit);
+    void insertWaveSorted(Wave wave);
+
+    // The edit families: each finds its target, applies the change in place, and records the
+    // restoring step when something changed.
+    void editKit(std::int64_t slot, const std::function<void(Kit&)>& change);
+    void editPad(std::int64_t slot, std::int64_t padIndex, const std::function<void(Kit&)>& mutate);
+    void editWave(std::int64_t globalIndex, const std::function<void(SpdNode&)>& change);
+
+    // Services.
+    Preferences& preferences_;
+    StandardFolders& folders_;
+    FolderChooser& folderChooser_;
+    Bookmarks& bookmarks_;
+    MainQueue& mainQueue_;
+    BackgroundWork& background_;
+
+    // Observable fields.
+    std::vector<Kit> kits_;
+    std::vector<Wave> waves_;
+    std::optional<TagList> tagList_;
+    bool isLoaded_ = false;
+    bool isExporting_ = false;
+    std::optional<std::string> lastError_;
+    std::optional<std::string> rootPath_;
+    std::map<std::int64_t, Wave> pendingDeletions_;
+    std::optional<std::map<std::int64_t, Pad>> copiedPads_;
+    std::optional<std::int64_t> copiedWaveIndex_;
+    std::optional<std::int64_t> selectedKitSlot_;
+    std::int64_t selectedPadIndex_ = 0;
+    std::vector<std::int64_t> recentKitSlots_;
+
+    // Plain fields.
+    std::optional<std::filesystem::path> rootURL_;
+    std::map<std::int64_t, SpdDocument> kitDocs_;
+    std::map<std::int64_t, SpdDocument> waveDocs_;
+    std::optional<SpdDocument> tagListDoc_;
+    std::map<std::int64_t, std::filesystem::path> stagedAudioFiles_;
+    UndoManager undoManager_;
+    std::filesystem::path stagingDir_;
+    std::unique_ptr<RepeatingTimer> autoSaveTimer_;
+
+    // Preferences.
+    bool autoSaveEnabled_ = true;
+    double autoSaveInterval_ = defaultAutoSaveInterval;
+    bool backupBeforeSaveEnabled_ = true;
+    bool showingShortcutsHelp_ = false;
+
+    // Imports in flight: globalIndex -> the file name chosen, reserved from the moment the
+    // number is chosen until the sample is added or the copy fails, so concurrent imports and
+    // duplications never collide.
+    std::map<std::int64_t, std::string> importReservations_;
+    // A save was requested while one ran; its completions run after the queued save.
+    bool saveQueued_ = false;
+    std::vector<Completion<void>> queuedSaveCompletions_;
+
+    // Observers.
+    std::shared_ptr<Subscription::Registry> observers_;
+    // Cleared when the library is destroyed, so work arriving late on the main queue (timer
+    // ticks, background completions) can tell that it is gone.
+    std::shared_ptr<RolandLibrary*> lifetime_;
+};
+
+} // namespace padwright
