@@ -47,7 +47,9 @@ struct Tag {
     std::int64_t index = 0;
     SpdNode node;
 
-    std::string name() const { return node.decodeName("Nm", 12); }
+    static constexpr int kNameLength = 12;
+
+    std::string name() const { return node.decodeName("Nm", kNameLength); }
 
     friend bool operator==(const Tag&, const Tag&) = default;
 };
