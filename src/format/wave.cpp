@@ -1,6 +1,7 @@
 #include "format/wave.h"
 
 #include <cstdio>
+#include <string>
 
 namespace padwright {
 
@@ -28,6 +29,14 @@ std::string Wave::path() const {
     char bank2[32];
     std::snprintf(bank2, sizeof bank2, "%02lld/", static_cast<long long>(bank));
     return bank2 + name() + ".wav";
+}
+
+void Wave::copyTimingParameters(const SpdNode& source) {
+    const Wave from{0, 0, source, false, false};
+    node.setChildText("Tempo", std::to_string(from.tempo()));
+    node.setChildText("Beat", std::to_string(from.beat()));
+    node.setChildText("Start", std::to_string(from.start()));
+    node.setChildText("End", std::to_string(from.end()));
 }
 
 std::vector<Tag> TagList::tags() const {

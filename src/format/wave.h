@@ -38,6 +38,9 @@ struct Wave {
     bool hasMeasure() const { return node.child("Measure") != nullptr; }
     // The audio file's location relative to WAVE/DATA, unvalidated.
     std::string path() const;
+    // Sets Tempo, Beat, Start and End, in this order, to the source tree's values (read with
+    // their defaults); an existing element keeps its place, a missing one is appended.
+    void copyTimingParameters(const SpdNode& source);
 
     friend bool operator==(const Wave&, const Wave&) = default;
 };
