@@ -1,0 +1,275 @@
+#include "library/roland_library.h"
+
+#include "library/library_internal.h"
+
+#include <string>
+#include <utility>
+
+namespace padwright {
+
+namespace {
+
+constexpr std::string_view kKitChange = "Kit Change";
+constexpr std::string_view kPadChange = "Pad Change";
+constexpr std::string_view kSoundChange = "Sound Change";
+constexpr std::string_view kTagChange = "Tag Change";
+
+// Exchanges the element trees of pads a and b, each moving whole with its whitespace.
+void exchangePads(Kit& kit, std::int64_t a, std::int64_t b) {
+    auto padA = detail::padAt(kit, a);
+    auto padB = detail::padAt(kit, b);
+    if (!padA || !padB)
+        return;
+    if (detail::padAt(kit, a)->node != padB->node) {
+        kit.node.replaceChild("PadPrm", a, padB->node);
+        kit.isDirty = true;
+    }
+    if (detail::padAt(kit, b)->node != padA->node) {
+        kit.node.replaceChild("PadPrm", b, padA->node);
+        kit.isDirty = true;
+    }
+}
+
+} // namespace
+
+// ---- the four families ----
+
+void RolandLibrary::editKit(std::int64_t slot, const std::function<void(Kit&)>& change) {
+    Kit* kit = findKitMutable(slot);
+    if (kit == nullptr)
+        return;
+    Kit old = *kit;
+    change(*kit);
+    if (*kit == old)
+        return;
+    kit->isDirty = true;
+    undoManager_.registerUndo([this, slot, old = std::move(old)] { replaceKit(slot, old); });
+    undoManager_.setActionName(kKitChange);
+    notify(Field::kits, Change::Kind::updated, {slot});
+}
+
+void RolandLibrary::editPad(std::int64_t slot, std::int64_t padIndex,
+                            const std::function<void(Kit&)>& mutate) {
+    Kit* kit = findKitMutable(slot);
+    if (kit == nullptr)
+        return;
+    auto old = detail::padAt(*kit, padIndex);
+    if (!old)
+        return;
+    // The kit's pad mutators write the pad back and mark the kit dirty only when it changed.
+    mutate(*kit);
+    if (detail::padAt(*kit, padIndex) == old)
+        return;
+    undoManager_.registerUndo(
+        [this, slot, padIndex, old = std::move(*old)] { replacePad(slot, padIndex, old); });
+    undoManager_.setActionName(kPadChange);
+    notify(Field::kits, Change::Kind::updated, {slot});
+}
+
+void RolandLibrary::editWave(std::int64_t globalIndex, const std::function<void(SpdNode&)>& change) {
+    Wave* wave = findWaveMutable(globalIndex);
+    if (wave == nullptr)
+        return;
+    Wave old = *wave;
+    change(wave->node);
+    if (*wave == old)
+        return;
+    wave->isDirty = true;
+    undoManager_.registerUndo(
+        [this, globalIndex, old = std::move(old)] { replaceWave(globalIndex, old); });
+    undoManager_.setActionName(kSoundChange);
+    notify(Field::waves, Change::Kind::updated, {globalIndex});
+}
+
+void RolandLibrary::renameTag(std::int64_t tagIndex, std::string_view name) {
+    if (!tagList_)
+        return;
+    TagList copy = *tagList_;
+    copy.setName(name, tagIndex);
+    if (copy.node == tagList_->node)
+        return;
+    std::string oldName = tagList_->name(tagIndex);
+    copy.isDirty = true;
+    tagList_ = std::move(copy);
+    undoManager_.registerUndo(
+        [this, tagIndex, oldName = std::move(oldName)] { renameTag(tagIndex, oldName); });
+    undoManager_.setActionName(kTagChange);
+    notify(Field::tagList, Change::Kind::updated, {tagIndex});
+}
+
+// ---- restoring operations ----
+
+void RolandLibrary::replaceKit(std::int64_t slot, const Kit& kit) {
+    Kit* target = findKitMutable(slot);
+    if (target == nullptr)
+        return;
+    Kit old = *target;
+    *target = kit;
+    if (*target == old)
+        return;
+    target->isDirty = true;
+    undoManager_.registerUndo([this, slot, old = std::move(old)] { replaceKit(slot, old); });
+    undoManager_.setActionName(kKitChange);
+    notify(Field::kits, Change::Kind::updated, {slot});
+}
+
+void RolandLibrary::replacePad(std::int64_t slot, std::int64_t padIndex, const Pad& pad) {
+    Kit* kit = findKitMutable(slot);
+    if (kit == nullptr)
+        return;
+    auto old = detail::padAt(*kit, padIndex);
+    if (!old)
+        return;
+    if (*old != pad) {
+        kit->node.replaceChild("PadPrm", padIndex, pad.node);
+        kit->isDirty = true;
+    }
+    if (detail::padAt(*kit, padIndex) == old)
+        return;
+    undoManager_.registerUndo(
+        [this, slot, padIndex, old = std::move(*old)] { replacePad(slot, padIndex, old); });
+    undoManager_.setActionName(kPadChange);
+    notify(Field::kits, Change::Kind::updated, {slot});
+}
+
+void RolandLibrary::replaceWave(std::int64_t globalIndex, const Wave& wave) {
+    Wave* target = findWaveMutable(globalIndex);
+    if (target == nullptr)
+        return;
+    Wave old = *target;
+    *target = wave;
+    if (*target == old)
+        return;
+    target->isDirty = true;
+    undoManager_.registerUndo(
+        [this, globalIndex, old = std::move(old)] { replaceWave(globalIndex, old); });
+    undoManager_.setActionName(kSoundChange);
+    notify(Field::waves, Change::Kind::updated, {globalIndex});
+}
+
+// ---- kit edits ----
+
+void RolandLibrary::setKitLevel(std::int64_t slot, double value) {
+    editKit(slot, [value](Kit& kit) { kit.setLevel(value); });
+}
+
+void RolandLibrary::setKitTempo(std::int64_t slot, double bpm) {
+    editKit(slot, [bpm](Kit& kit) { kit.setTempo(bpm); });
+}
+
+void RolandLibrary::setKitName(std::int64_t slot, std::string_view name) {
+    editKit(slot, [name](Kit& kit) { kit.setName(name); });
+}
+
+void RolandLibrary::renameKit(std::int64_t slot, std::string_view name) {
+    setKitName(slot, name);
+}
+
+void RolandLibrary::setKitSubName(std::int64_t slot, std::string_view name) {
+    editKit(slot, [name](Kit& kit) { kit.setSubName(name); });
+}
+
+void RolandLibrary::setKitFxSwitch(std::int64_t slot, int unit, bool on) {
+    editKit(slot, [unit, on](Kit& kit) { kit.setFxSwitch(unit, on); });
+}
+
+void RolandLibrary::setKitFxType(std::int64_t slot, int unit, std::int64_t type) {
+    editKit(slot, [unit, type](Kit& kit) { kit.setFxType(unit, type); });
+}
+
+void RolandLibrary::setKitFxParam(std::int64_t slot, int unit, int index, std::int64_t value) {
+    editKit(slot, [unit, index, value](Kit& kit) { kit.setFxParam(unit, index, value); });
+}
+
+void RolandLibrary::swapPads(std::int64_t slot, std::int64_t a, std::int64_t b) {
+    editKit(slot, [a, b](Kit& kit) { exchangePads(kit, a, b); });
+}
+
+// ---- pad edits ----
+
+void RolandLibrary::setPadWave(std::int64_t slot, std::int64_t padIndex, std::int64_t globalIndex) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setWave(globalIndex, padIndex); });
+}
+
+void RolandLibrary::clearPadWave(std::int64_t slot, std::int64_t padIndex) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.clearWave(padIndex); });
+}
+
+void RolandLibrary::resetPad(std::int64_t slot, std::int64_t padIndex) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.resetPad(padIndex); });
+}
+
+void RolandLibrary::setPadLevel(std::int64_t slot, std::int64_t padIndex, double value) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setPadLevel(padIndex, value); });
+}
+
+void RolandLibrary::setPadPan(std::int64_t slot, std::int64_t padIndex, double value) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setPadPan(padIndex, value); });
+}
+
+void RolandLibrary::setPadSubLevel(std::int64_t slot, std::int64_t padIndex, double value) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setPadSubLevel(padIndex, value); });
+}
+
+void RolandLibrary::setPadSubPan(std::int64_t slot, std::int64_t padIndex, double value) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setPadSubPan(padIndex, value); });
+}
+
+void RolandLibrary::setPadNoteNumber(std::int64_t slot, std::int64_t padIndex, std::int64_t note) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setNoteNumber(note, padIndex); });
+}
+
+void RolandLibrary::setPadIsPoly(std::int64_t slot, std::int64_t padIndex, bool poly) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setIsPoly(poly, padIndex); });
+}
+
+void RolandLibrary::setPad(std::int64_t slot, std::int64_t padIndex, Pad::IntProperty property,
+                           std::int64_t value) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setPad(padIndex, property, value); });
+}
+
+void RolandLibrary::setPad(std::int64_t slot, std::int64_t padIndex, Pad::FlagProperty property,
+                           bool value) {
+    editPad(slot, padIndex, [=](Kit& kit) { kit.setPad(padIndex, property, value); });
+}
+
+void RolandLibrary::updatePad(std::int64_t slot, std::int64_t padIndex,
+                              const std::function<void(Pad&)>& change) {
+    editPad(slot, padIndex, [&](Kit& kit) { kit.updatePad(padIndex, change); });
+}
+
+// ---- sample edits ----
+
+namespace {
+
+auto writeNumber(std::string_view element, std::int64_t value) {
+    return [element, value](SpdNode& node) { node.setChildText(element, std::to_string(value)); };
+}
+
+} // namespace
+
+void RolandLibrary::setWaveTag(std::int64_t globalIndex, std::int64_t tag) {
+    editWave(globalIndex, writeNumber("Tag", tag));
+}
+
+void RolandLibrary::setWaveTempo(std::int64_t globalIndex, std::int64_t tempo) {
+    editWave(globalIndex, writeNumber("Tempo", tempo));
+}
+
+void RolandLibrary::setWaveBeat(std::int64_t globalIndex, std::int64_t beat) {
+    editWave(globalIndex, writeNumber("Beat", beat));
+}
+
+void RolandLibrary::setWaveStart(std::int64_t globalIndex, std::int64_t start) {
+    editWave(globalIndex, writeNumber("Start", start));
+}
+
+void RolandLibrary::setWaveEnd(std::int64_t globalIndex, std::int64_t end) {
+    editWave(globalIndex, writeNumber("End", end));
+}
+
+void RolandLibrary::renameWave(std::int64_t globalIndex, std::string_view name) {
+    editWave(globalIndex, [name](SpdNode& node) { node.encodeName(name, "Nm", Wave::kNameLength); });
+}
+
+} // namespace padwright

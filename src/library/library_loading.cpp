@@ -1,0 +1,274 @@
+#include "library/roland_library.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <thread>
+#include <utility>
+
+namespace padwright {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder's entries in the order the file system lists them; empty when it cannot be listed.
+std::vector<fs::path> listFolder(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return entries;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        entries.push_back(it->path());
+    }
+    return entries;
+}
+
+bool itemExists(const fs::path& item) {
+    std::error_code ec;
+    return fs::exists(item, ec);
+}
+
+bool isFolder(const fs::path& item) {
+    std::error_code ec;
+    return fs::is_directory(item, ec);
+}
+
+// The number in a name, read as element values are: an optional sign, then digits.
+std::optional<std::int64_t> numberIn(std::string_view text) {
+    return SpdNode::parseInteger(text);
+}
+
+// A file name's extension must be exactly "spd"; returns the name without it.
+std::optional<std::string> spdStem(const fs::path& file) {
+    if (file.extension() != ".spd")
+        return std::nullopt;
+    return file.stem().string();
+}
+
+std::string readBytes(const fs::path& file, const fs::path& root) {
+    auto fail = [&](int error) {
+        return FileError("read", FileError::relativeName(file, root),
+                         std::error_code(error, std::generic_category()));
+    };
+    errno = 0;
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    if (stream == nullptr)
+        throw fail(errno != 0 ? errno : EIO);
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        std::size_t n = std::fread(buffer, 1, sizeof buffer, stream);
+        bytes.append(buffer, n);
+        if (n < sizeof buffer)
+            break;
+    }
+    bool failed = std::ferror(stream) != 0;
+    int error = errno;
+    std::fclose(stream);
+    if (failed)
+        throw fail(error != 0 ? error : EIO);
+    return bytes;
+}
+
+// One file to read and parse, with what came of it.
+struct FileJob {
+    fs::path file;
+    std::optional<SpdDocument> document;
+    std::exception_ptr error;
+};
+
+// Reads and parses every file, spread over the machine's cores. Files after the first failure
+// (in job order) may be skipped; the caller reports the first failure in order, so the outcome
+// is that of reading them one by one.
+void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> firstFailure{kNone};
+    auto work = [&] {
+        for (;;) {
+            std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= jobs.size() || i > firstFailure.load(std::memory_order_relaxed))
+                return;
+            try {
+                jobs[i].document = SpdDocument::parse(readBytes(jobs[i].file, root));
+            } catch (...) {
+                jobs[i].error = std::current_exception();
+                std::size_t seen = firstFailure.load();
+                while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
+                }
+            }
+        }
+    };
+    // Small cards are not worth a thread.
+    constexpr std::size_t kFilesPerThread = 32;
+    std::size_t wanted = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                               jobs.size() / kFilesPerThread + 1);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads, same result
+        }
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+bool RolandLibrary::isCardRoot(const fs::path& folder) {
+    return itemExists(folder / "KIT") && itemExists(folder / "WAVE") && itemExists(folder / "SYSTEM");
+}
+
+std::optional<fs::path> RolandLibrary::findCardRoot(const fs::path& folder) {
+    for (const fs::path& candidate : {folder, folder / "SPD-SX", folder / "Roland" / "SPD-SX"})
+        if (isCardRoot(candidate))
+            return candidate;
+    for (const fs::path& entry : listFolder(folder)) {
+        if (!isFolder(entry))
+            continue;
+        if (isCardRoot(entry))
+            return entry;
+        for (const fs::path& inner : listFolder(entry))
+            if (isCardRoot(inner))
+                return inner;
+    }
+    return std::nullopt;
+}
+
+void RolandLibrary::load(const fs::path& folder) {
+    auto found = findCardRoot(folder);
+    if (!found)
+        throw LibraryError::rootNotFound();
+    const fs::path root = *found;
+
+    // Gather every file in the order a one-by-one load reads them: kits, samples, tag list.
+    std::vector<FileJob> jobs;
+    std::vector<std::int64_t> kitSlots;
+    for (const fs::path& entry : listFolder(root / "KIT")) {
+        auto stem = spdStem(entry.filename());
+        if (!stem || !stem->starts_with("kit"))
+            continue;
+        auto slot = numberIn(std::string_view(*stem).substr(3));
+        if (!slot)
+            continue;
+        kitSlots.push_back(*slot);
+        jobs.push_back({entry, std::nullopt, nullptr});
+    }
+    struct WaveId {
+        std::int64_t bank;
+        std::int64_t fileNumber;
+    };
+    std::vector<WaveId> waveIds;
+    for (const fs::path& bankFolder : listFolder(root / "WAVE" / "PRM")) {
+        auto bank = numberIn(bankFolder.filename().string());
+        if (!bank)
+            continue;
+        for (const fs::path& entry : listFolder(bankFolder)) {
+            auto stem = spdStem(entry.filename());
+            if (!stem)
+                continue;
+            auto fileNumber = numberIn(*stem);
+            if (!fileNumber)
+                continue;
+            waveIds.push_back({*bank, *fileNumber});
+            jobs.push_back({entry, std::nullopt, nullptr});
+        }
+    }
+    jobs.push_back({root / "SYSTEM" / "tag_list.spd", std::nullopt, nullptr});
+
+    readAll(jobs, root);
+    for (const FileJob& job : jobs)
+        if (job.error)
+            std::rethrow_exception(job.error);
+
+    std::vector<Kit> newKits;
+    std::map<std::int64_t, SpdDocument> newKitDocs;
+    newKits.reserve(kitSlots.size());
+    std::size_t j = 0;
+    for (std::int64_t slot : kitSlots) {
+        SpdDocument& document = *jobs[j++].document;
+        newKits.push_back(Kit{slot, document.root, false});
+        newKitDocs.insert_or_assign(slot, std::move(document));
+    }
+    std::stable_sort(newKits.begin(), newKits.end(),
+                     [](const Kit& a, const Kit& b) { return a.slot < b.slot; });
+
+    std::vector<Wave> newWaves;
+    std::map<std::int64_t, SpdDocument> newWaveDocs;
+    newWaves.reserve(waveIds.size());
+    for (const WaveId& id : waveIds) {
+        SpdDocument& document = *jobs[j++].document;
+        newWaves.push_back(Wave{id.bank, id.fileNumber, document.root, false, false});
+        newWaveDocs.insert_or_assign(Wave::makeGlobalIndex(id.bank, id.fileNumber),
+                                     std::move(document));
+    }
+    std::stable_sort(newWaves.begin(), newWaves.end(), [](const Wave& a, const Wave& b) {
+        return a.globalIndex() < b.globalIndex();
+    });
+
+    SpdDocument& tagDocument = *jobs[j].document;
+    TagList newTagList{tagDocument.root, false};
+
+    rootURL_ = root;
+    kits_ = std::move(newKits);
+    waves_ = std::move(newWaves);
+    tagList_ = std::move(newTagList);
+    kitDocs_ = std::move(newKitDocs);
+    waveDocs_ = std::move(newWaveDocs);
+    tagListDoc_ = std::move(tagDocument);
+    pendingDeletions_.clear();
+    stagedAudioFiles_.clear();
+    rootPath_ = root.string();
+    isLoaded_ = true;
+    lastError_.reset();
+    // Steps recorded on the previous card must never touch this one.
+    undoManager_.removeAllActions();
+
+    for (Field field : {Field::kits, Field::waves, Field::tagList, Field::pendingDeletions,
+                        Field::rootPath, Field::isLoaded, Field::lastError})
+        notify(field);
+}
+
+void RolandLibrary::openFolder(const fs::path& folder) {
+    try {
+        load(folder);
+    } catch (...) {
+        setLastError(errorText(std::current_exception()));
+    }
+}
+
+void RolandLibrary::chooseFolder() {
+    FolderRequest request{"Choose", "Choose the SPD-SX volume (or the Roland/SPD-SX folder)",
+                          removableMediaFolder(folders_)};
+    auto chosen = folderChooser_.chooseFolder(request);
+    if (!chosen)
+        return;
+    if (auto bookmark = bookmarks_.make(*chosen))
+        preferences_.setBytes(bookmarkKey, *bookmark);
+    bookmarks_.startAccess(*chosen);
+    openFolder(*chosen);
+}
+
+void RolandLibrary::restoreBookmark() {
+    auto bookmark = preferences_.bytesValue(bookmarkKey);
+    if (!bookmark)
+        return;
+    auto folder = bookmarks_.resolve(*bookmark);
+    if (!folder)
+        return;
+    if (!bookmarks_.startAccess(*folder))
+        return;
+    openFolder(*folder);
+}
+
+} // namespace padwright
