@@ -54,8 +54,10 @@ public:
     // The name runs up to the first "/" or ">"; the cursor stops on that byte.
     std::pair<std::string_view, bool> readTagName() {
         const std::size_t start = pos_;
-        const std::size_t end = bytes_.find_first_of("/>", start);
-        if (end == std::string_view::npos)
+        std::size_t end = start;
+        while (end < bytes_.size() && bytes_[end] != '/' && bytes_[end] != '>')
+            ++end;
+        if (end == bytes_.size())
             throw SpdParseError::unterminated(">", static_cast<std::int64_t>(start));
         pos_ = end;
         return {bytes_.substr(start, end - start), bytes_[end] == '/'};
@@ -68,17 +70,34 @@ public:
         return bytes_.substr(start, pos_ - start);
     }
 
+    // True, and the cursor past it, when the bytes at the cursor are "</" + name + ">".
+    bool atClosingTag(std::string_view name) {
+        if (!isClosingTagAt(pos_, name))
+            return false;
+        pos_ += name.size() + 3;
+        return true;
+    }
+
     // The text up to the first occurrence of the closing tag, ignoring any markup in between.
-    std::string_view readText(std::string_view closingTag) {
+    std::string_view readText(std::string_view name) {
         const std::size_t start = pos_;
-        const std::size_t end = bytes_.find(closingTag, start);
-        if (end == std::string_view::npos)
-            throw SpdParseError::unterminated(closingTag, static_cast<std::int64_t>(start));
-        pos_ = end + closingTag.size();
-        return bytes_.substr(start, end - start);
+        for (std::size_t at = start;; ++at) {
+            at = bytes_.find('<', at);
+            if (at == std::string_view::npos)
+                throw SpdParseError::unterminated("</" + std::string(name) + ">", static_cast<std::int64_t>(start));
+            if (isClosingTagAt(at, name)) {
+                pos_ = at + name.size() + 3;
+                return bytes_.substr(start, at - start);
+            }
+        }
     }
 
 private:
+    bool isClosingTagAt(std::size_t at, std::string_view name) const {
+        return bytes_.size() - at >= name.size() + 3 && bytes_[at] == '<' && bytes_[at + 1] == '/' &&
+               bytes_.compare(at + 2, name.size(), name) == 0 && bytes_[at + 2 + name.size()] == '>';
+    }
+
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -92,51 +111,61 @@ std::string_view decoded(std::string_view raw, std::string& storage) {
     return storage;
 }
 
-// Whitespace runs hold only ASCII bytes, so they need no decoding.
-SpdNode parseElement(ByteScanner& in, std::string_view leadingWhitespace, int depth) {
-    in.expect("<");
-    if (depth > SpdDocument::kMaxDepth)
-        throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, in.pos() - 1);
-    const auto [rawName, slash] = in.readTagName();
-    std::string nameStorage;
-    const std::string_view name = decoded(rawName, nameStorage);
+// The recursive reader. Children are gathered on one scratch stack shared by all levels and
+// moved into an exactly sized list when their container closes, so a container costs one list
+// allocation however many children it has.
+class Reader {
+public:
+    explicit Reader(ByteScanner& in) : in_(in) {}
 
-    SpdNode node;
-    node.setName(name);
-    node.setLeadingWhitespace(leadingWhitespace);
-    if (slash) {
-        in.expect("/>");
-        node.setSelfClosing();
-        return node;
-    }
-    in.expect(">");
+    // Whitespace runs hold only ASCII bytes, so they need no decoding.
+    SpdNode parseElement(std::string_view leadingWhitespace, int depth) {
+        in_.expect("<");
+        if (depth > SpdDocument::kMaxDepth)
+            throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, in_.pos() - 1);
+        const auto [rawName, slash] = in_.readTagName();
+        std::string nameStorage;
+        const std::string_view name = decoded(rawName, nameStorage);
 
-    std::string closingTag;
-    closingTag.reserve(name.size() + 3);
-    closingTag.append("</").append(name).append(">");
-    std::string_view ws = in.skipWhitespace();
-    if (in.peek(closingTag)) {
-        in.expect(closingTag);
-        node.setLeaf("");
-        return node;
-    }
-    if (!in.atEnd() && in.current() == '<') {
-        std::vector<SpdNode> children;
-        for (;;) {
-            children.push_back(parseElement(in, ws, depth + 1));
-            ws = in.skipWhitespace();
-            if (in.peek(closingTag)) {
-                in.expect(closingTag);
-                break;
-            }
+        SpdNode node;
+        node.setName(name);
+        node.setLeadingWhitespace(leadingWhitespace);
+        if (slash) {
+            in_.expect("/>");
+            node.setSelfClosing();
+            return node;
         }
-        node.setContainer(std::move(children), ws);
+        in_.expect(">");
+
+        std::string_view ws = in_.skipWhitespace();
+        if (in_.atClosingTag(name)) {
+            node.setLeaf("");
+            return node;
+        }
+        if (!in_.atEnd() && in_.current() == '<') {
+            const std::size_t first = scratch_.size();
+            for (;;) {
+                SpdNode child = parseElement(ws, depth + 1);
+                scratch_.push_back(std::move(child));
+                ws = in_.skipWhitespace();
+                if (in_.atClosingTag(name))
+                    break;
+            }
+            std::vector<SpdNode> children(std::make_move_iterator(scratch_.begin() + static_cast<std::ptrdiff_t>(first)),
+                                          std::make_move_iterator(scratch_.end()));
+            scratch_.resize(first);
+            node.setContainer(std::move(children), ws);
+            return node;
+        }
+        std::string textStorage;
+        node.setLeaf(decoded(in_.readText(name), textStorage));
         return node;
     }
-    std::string textStorage;
-    node.setLeaf(decoded(in.readText(closingTag), textStorage));
-    return node;
-}
+
+private:
+    ByteScanner& in_;
+    std::vector<SpdNode> scratch_;
+};
 
 } // namespace
 
@@ -145,7 +174,8 @@ SpdDocument SpdDocument::parse(std::string_view bytes) {
         throw SpdParseError::emptyDocument();
     ByteScanner in(bytes);
     SpdDocument doc;
-    doc.root = parseElement(in, "", 0);
+    Reader reader(in);
+    doc.root = reader.parseElement("", 0);
     doc.trailingBytes = std::string(in.rest());
     doc.lineSeparator = std::string(detectLineSeparator(bytes));
     return doc;

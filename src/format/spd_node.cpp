@@ -99,11 +99,6 @@ SpdNode SpdNode::selfClosing(std::string_view name) {
     return n;
 }
 
-void SpdNode::setLeadingWhitespace(std::optional<std::string_view> ws) {
-    hasLeading_ = ws.has_value();
-    leading_ = ws ? SpdText(*ws) : SpdText();
-}
-
 std::span<const SpdNode> SpdNode::nodes() const noexcept {
     if (!isContainer() || !block_)
         return {};
@@ -119,7 +114,7 @@ std::optional<std::string_view> SpdNode::closingWhitespace() const noexcept {
 void SpdNode::setLeaf(std::string_view text) {
     releaseBlock();
     content_ = Content::leaf;
-    text_ = SpdText(text);
+    text_.assign(text);
 }
 
 void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace) {

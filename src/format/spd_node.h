@@ -32,14 +32,17 @@ public:
     static SpdNode selfClosing(std::string_view name);
 
     std::string_view name() const noexcept { return name_.view(); }
-    void setName(std::string_view name) { name_ = SpdText(name); }
+    void setName(std::string_view name) { name_.assign(name); }
 
     std::optional<std::string_view> leadingWhitespace() const noexcept {
         if (!hasLeading_)
             return std::nullopt;
         return leading_.view();
     }
-    void setLeadingWhitespace(std::optional<std::string_view> ws);
+    void setLeadingWhitespace(std::optional<std::string_view> ws) {
+        hasLeading_ = ws.has_value();
+        leading_.assign(ws ? *ws : std::string_view());
+    }
 
     Content content() const noexcept { return content_; }
     bool isLeaf() const noexcept { return content_ == Content::leaf; }

@@ -15,7 +15,7 @@ namespace padwright {
 class SpdText {
 public:
     SpdText() noexcept { clearInline(); }
-    SpdText(std::string_view s) { assign(s); }
+    SpdText(std::string_view s) { assignFresh(s); }
     SpdText(const char* s) : SpdText(std::string_view(s)) {}
     SpdText(const std::string& s) : SpdText(std::string_view(s)) {}
 
@@ -67,6 +67,12 @@ public:
         std::memcpy(other.raw_, tmp, sizeof raw_);
     }
 
+    // Replaces the text in place.
+    void assign(std::string_view s) {
+        release();
+        assignFresh(s);
+    }
+
     friend bool operator==(const SpdText& a, std::string_view b) noexcept { return a.view() == b; }
 
 private:
@@ -88,10 +94,25 @@ private:
     void clearInline() noexcept {
         std::memset(raw_, 0, sizeof raw_);
     }
-    void assign(std::string_view s) {
+    // Copies n <= 15 bytes with a few fixed-size (inlined) moves instead of a library call.
+    static void copySmall(char* dst, const char* src, std::size_t n) noexcept {
+        if (n >= 8) {
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + n - 8, src + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(dst, src, 4);
+            std::memcpy(dst + n - 4, src + n - 4, 4);
+        } else if (n > 0) {
+            dst[0] = src[0];
+            dst[n / 2] = src[n / 2];
+            dst[n - 1] = src[n - 1];
+        }
+    }
+
+    void assignFresh(std::string_view s) {
         if (s.size() <= kInline) {
             clearInline();
-            std::memcpy(raw_, s.data(), s.size());
+            copySmall(raw_, s.data(), s.size());
             raw_[kTagByte] = static_cast<char>(s.size());
             return;
         }

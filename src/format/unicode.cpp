@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace padwright::unicode {
 
@@ -36,14 +37,30 @@ std::u32string nfcScalars(std::string_view s) {
 
 } // namespace
 
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+namespace {
+
+// The length of the leading run of ASCII bytes, eight at a time.
+std::size_t asciiPrefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
 }
+
+} // namespace
+
+bool isAscii(std::string_view s) { return asciiPrefix(s) == s.size(); }
 
 bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     const auto length = static_cast<int64_t>(s.size());
-    int64_t i = 0;
+    auto i = static_cast<int64_t>(asciiPrefix(s));
     while (i < length) {
         if (p[i] < 0x80) {
             ++i;
