@@ -30,6 +30,11 @@ void exchangePads(Kit& kit, std::int64_t a, std::int64_t b) {
     }
 }
 
+// The effects panel passes 1 or 2; any other unit addresses unit 2.
+int effectUnit(int unit) {
+    return unit == 1 ? 1 : 2;
+}
+
 } // namespace
 
 // ---- the four families ----
@@ -170,15 +175,15 @@ void RolandLibrary::setKitSubName(std::int64_t slot, std::string_view name) {
 }
 
 void RolandLibrary::setKitFxSwitch(std::int64_t slot, int unit, bool on) {
-    editKit(slot, [unit, on](Kit& kit) { kit.setFxSwitch(unit, on); });
+    editKit(slot, [unit, on](Kit& kit) { kit.setFxSwitch(effectUnit(unit), on); });
 }
 
 void RolandLibrary::setKitFxType(std::int64_t slot, int unit, std::int64_t type) {
-    editKit(slot, [unit, type](Kit& kit) { kit.setFxType(unit, type); });
+    editKit(slot, [unit, type](Kit& kit) { kit.setFxType(effectUnit(unit), type); });
 }
 
 void RolandLibrary::setKitFxParam(std::int64_t slot, int unit, int index, std::int64_t value) {
-    editKit(slot, [unit, index, value](Kit& kit) { kit.setFxParam(unit, index, value); });
+    editKit(slot, [unit, index, value](Kit& kit) { kit.setFxParam(effectUnit(unit), index, value); });
 }
 
 void RolandLibrary::swapPads(std::int64_t slot, std::int64_t a, std::int64_t b) {

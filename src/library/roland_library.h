@@ -361,6 +361,11 @@ public:
     void exportKit(std::int64_t slot, const std::filesystem::path& target, Completion<void> done);
     // The export worker; throws FileError.
     static void writeKitPackage(const KitExportSnapshot& snapshot);
+    // The folder "Export Kit…" writes to: the kit's name inside the chosen folder, or "Kit " and
+    // slot + 1 when the name is empty, "." or "..", or holds a path separator, so the target
+    // always lies directly inside the chosen folder.
+    static std::filesystem::path exportTarget(const std::filesystem::path& chosenFolder,
+                                              const Kit& kit);
 
     // ---- autosave ----
 
@@ -438,6 +443,9 @@ private:
     // A save was requested while one ran; its completions run after the queued save.
     bool saveQueued_ = false;
     std::vector<Completion<void>> queuedSaveCompletions_;
+    // The samples the running save writes. Imports skip their numbers until it ends, and one
+    // deleted meanwhile waits in pendingDeletions, since the save may put its files on the card.
+    std::set<std::int64_t> savingWaves_;
 
     // Observers.
     std::shared_ptr<Subscription::Registry> observers_;

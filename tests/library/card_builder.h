@@ -30,16 +30,16 @@ private:
 struct PadSpec {
     std::int64_t wave = -1;
     std::int64_t subWave = -1;
-    std::optional<std::int64_t> level;
-    std::optional<std::int64_t> pan;
-    std::optional<std::int64_t> noteNumber;
-    std::string extra; // raw elements appended inside the PadPrm, one per line
+    std::optional<std::int64_t> level = std::nullopt;
+    std::optional<std::int64_t> pan = std::nullopt;
+    std::optional<std::int64_t> noteNumber = std::nullopt;
+    std::string extra = ""; // raw elements appended inside the PadPrm, one per line
 };
 
 // A kit file: root "KitPrm" with the name codes, Level, Tempo, both effect units and the pads.
 struct KitSpec {
-    std::string name;
-    std::string subName;
+    std::string name = "";
+    std::string subName = "";
     std::int64_t level = 100;
     std::int64_t tempo = 1200;
     std::int64_t fx1Type = 0;
@@ -47,20 +47,20 @@ struct KitSpec {
     std::vector<PadSpec> pads = std::vector<PadSpec>(15);
     std::string lineSeparator = "\n";
     std::string trailing = "\n"; // the bytes after the root
-    std::string extra;           // raw elements appended inside the root
+    std::string extra = ""; // raw elements appended inside the root
 };
 
 // A sample-parameter file: root "WvPrm" with Nm0…Nm11, Tag, Tempo, Beat, [Measure], Start, End,
 // [Path].
 struct WaveSpec {
-    std::string name;
+    std::string name = "";
     std::int64_t tag = 0;
     std::int64_t tempo = 1200;
     std::int64_t beat = 4;
     bool measure = false;
     std::int64_t start = 0;
     std::int64_t end = 0;
-    std::optional<std::string> path; // relative to WAVE/DATA; no Path element when absent
+    std::optional<std::string> path = std::nullopt; // relative to WAVE/DATA; no Path element when absent
     std::string lineSeparator = "\n";
     std::string trailing = "\n";
 };

@@ -1,0 +1,395 @@
+#include "library/file_ops.h"
+
+#include "format/wave.h"
+#include "library/library_error.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace padwright::fileops {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".padwright-tmp";
+
+[[noreturn]] void fail(std::string_view verb, const fs::path& file, const fs::path& base,
+                       std::error_code reason) {
+    throw FileError(verb, FileError::relativeName(file, base), reason);
+}
+
+[[noreturn]] void fail(std::string_view verb, const fs::path& file, const fs::path& base,
+                       int error) {
+    fail(verb, file, base, std::error_code(error != 0 ? error : EIO, std::generic_category()));
+}
+
+void refuseFolder(const fs::path& target, const fs::path& base) {
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        fail("write", target, base, EISDIR);
+}
+
+// A fresh name beside the target for its temporary file.
+fs::path temporaryFor(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.parent_path() / ("." + target.filename().string() + "." +
+                                   std::to_string(++counter) + std::string(kTemporarySuffix));
+}
+
+#if defined(_WIN32)
+
+// Without POSIX descriptors: buffered writes, committed to disk before the rename.
+class Output {
+public:
+    Output(const fs::path& target, const fs::path& base) : target_(target), base_(base) {
+        for (;;) {
+            path_ = temporaryFor(target);
+            std::error_code ec;
+            if (!fs::exists(path_, ec))
+                break;
+        }
+        file_ = _wfopen(path_.c_str(), L"wb");
+        if (file_ == nullptr)
+            fail("write", target_, base_, errno);
+    }
+    ~Output() {
+        if (file_ != nullptr)
+            std::fclose(file_);
+        if (!kept_) {
+            std::error_code ignored;
+            fs::remove(path_, ignored);
+        }
+    }
+    void write(const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file_) != size)
+            fail("write", target_, base_, errno);
+    }
+    void commit() {
+        if (std::fflush(file_) != 0 || _commit(_fileno(file_)) != 0)
+            fail("write", target_, base_, errno);
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0)
+            fail("write", target_, base_, errno);
+        std::error_code ec;
+        fs::rename(path_, target_, ec);
+        if (ec)
+            fail("write", target_, base_, ec);
+        kept_ = true;
+    }
+
+private:
+    fs::path target_, base_, path_;
+    std::FILE* file_ = nullptr;
+    bool kept_ = false;
+};
+
+void copyContents(const fs::path& source, const fs::path& sourceBase, Output& out) {
+    std::FILE* in = _wfopen(source.c_str(), L"rb");
+    if (in == nullptr)
+        fail("read", source, sourceBase, errno);
+    char buffer[1 << 16];
+    for (;;) {
+        std::size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n > 0)
+            out.write(buffer, n);
+        if (n < sizeof buffer)
+            break;
+    }
+    bool failed = std::ferror(in) != 0;
+    int error = errno;
+    std::fclose(in);
+    if (failed)
+        fail("read", source, sourceBase, error);
+}
+
+void syncFolder(const fs::path&) noexcept {}
+
+#else
+
+// A file descriptor closed on destruction.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    int get() const noexcept { return fd_; }
+    void adopt(int fd) noexcept {
+        reset();
+        fd_ = fd;
+    }
+    // Closes now; returns the error number, or 0.
+    int reset() noexcept {
+        if (fd_ < 0)
+            return 0;
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// The temporary file beside a target: written, flushed, then renamed over the target. Removed
+// again unless committed.
+class Output {
+public:
+    Output(const fs::path& target, const fs::path& base) : target_(target), base_(base) {
+        struct stat existing {};
+        mode_t mode = 0666;
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            mode = existing.st_mode & 07777;
+        for (;;) {
+            path_ = temporaryFor(target);
+            int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                file_.adopt(fd);
+                break;
+            }
+            if (errno != EEXIST)
+                fail("write", target_, base_, errno);
+        }
+        if (mode != 0666)
+            ::fchmod(file_.get(), mode);
+    }
+    ~Output() {
+        file_.reset();
+        if (!kept_)
+            ::unlink(path_.c_str());
+    }
+    void write(const char* data, std::size_t size) {
+        while (size > 0) {
+            ssize_t n = ::write(file_.get(), data, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail("write", target_, base_, errno);
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    void commit() {
+        if (::fsync(file_.get()) != 0)
+            fail("write", target_, base_, errno);
+        if (int error = file_.reset(); error != 0)
+            fail("write", target_, base_, error);
+        if (::rename(path_.c_str(), target_.c_str()) != 0)
+            fail("write", target_, base_, errno);
+        kept_ = true;
+    }
+
+private:
+    fs::path target_, base_, path_;
+    Descriptor file_;
+    bool kept_ = false;
+};
+
+void copyContents(const fs::path& source, const fs::path& sourceBase, Output& out) {
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        fail("read", source, sourceBase, errno);
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        fail("read", source, sourceBase, errno);
+    if (S_ISDIR(info.st_mode))
+        fail("read", source, sourceBase, EISDIR);
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("read", source, sourceBase, errno);
+        }
+        if (n == 0)
+            break;
+        out.write(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Makes a rename inside the folder durable. Not every file system supports it; that is no
+// reason to fail a write that has already happened.
+void syncFolder(const fs::path& folder) noexcept {
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+#endif
+
+} // namespace
+
+std::string twoDigits(std::int64_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(n));
+    return text;
+}
+
+std::string threeDigits(std::int64_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%03lld", static_cast<long long>(n));
+    return text;
+}
+
+bool isPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return false;
+    return fs::path::preferred_separator == '/' ||
+           name.find(static_cast<char>(fs::path::preferred_separator)) == std::string_view::npos;
+}
+
+std::string lastComponent(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::optional<fs::path> resolveInside(const fs::path& base, std::string_view relative) {
+    if (!isUsablePath(relative))
+        return std::nullopt;
+    fs::path joined = base / fs::path(std::string(relative));
+    std::error_code ec;
+    fs::path realBase = fs::weakly_canonical(base, ec);
+    if (ec)
+        return std::nullopt;
+    fs::path real = fs::weakly_canonical(joined, ec);
+    if (ec)
+        return std::nullopt;
+    fs::path inside = real.lexically_relative(realBase);
+    if (inside.empty() || inside == "." || *inside.begin() == "..")
+        return std::nullopt;
+    return joined;
+}
+
+void writeAtomically(const fs::path& target, std::string_view bytes, const fs::path& base) {
+    refuseFolder(target, base);
+    Output out(target, base);
+    out.write(bytes.data(), bytes.size());
+    out.commit();
+    syncFolder(target.parent_path());
+}
+
+void copyAtomically(const fs::path& source, const fs::path& target, const fs::path& sourceBase,
+                    const fs::path& base) {
+    refuseFolder(target, base);
+    Output out(target, base);
+    copyContents(source, sourceBase, out);
+    out.commit();
+    syncFolder(target.parent_path());
+}
+
+void createFolders(const fs::path& folder, const fs::path& base) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        fail("create", folder, base, ec);
+    if (!fs::is_directory(folder, ec))
+        fail("create", folder, base, ENOTDIR);
+}
+
+bool removeFile(const fs::path& file) noexcept {
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(status) || fs::is_directory(status))
+        return false;
+    return fs::remove(file, ec) && !ec;
+}
+
+bool isFile(const fs::path& file) noexcept {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
+}
+
+bool isTemporaryName(std::string_view fileName) {
+    return fileName.size() > kTemporarySuffix.size() + 1 && fileName.front() == '.' &&
+           fileName.ends_with(kTemporarySuffix);
+}
+
+void removeTemporaries(const fs::path& folder) noexcept {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return;
+        std::error_code statusError;
+        if (isTemporaryName(it->path().filename().string()) &&
+            fs::is_regular_file(it->symlink_status(statusError)))
+            removeFile(it->path());
+    }
+}
+
+void copyTree(const fs::path& source, const fs::path& target, const fs::path& base) {
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(source, ec);
+    if (ec)
+        fail("read", source, base, ec);
+    if (fs::is_regular_file(status)) {
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            fail("copy", source, base, ec);
+        return;
+    }
+    if (!fs::is_directory(status))
+        return;
+    fs::create_directory(target, ec);
+    if (ec)
+        fail("create", target, base, ec);
+    fs::directory_iterator it(source, ec);
+    if (ec)
+        fail("read", source, base, ec);
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            fail("read", source, base, ec);
+        copyTree(it->path(), target / it->path().filename(), base);
+    }
+}
+
+fs::path besideName(const fs::path& target, std::string_view suffix) {
+    return target.parent_path() / ("." + target.filename().string() + "." + std::string(suffix));
+}
+
+void replaceFolder(const fs::path& built, const fs::path& target) {
+    const fs::path aside = besideName(target, "padwright-old");
+    std::error_code ec;
+    auto present = [](const fs::path& item) {
+        std::error_code statusError;
+        return fs::exists(fs::symlink_status(item, statusError));
+    };
+    if (!present(target) && present(aside))
+        fs::rename(aside, target, ec);
+    fs::remove_all(aside, ec);
+    const bool hadTarget = present(target);
+    if (hadTarget) {
+        fs::rename(target, aside, ec);
+        if (ec)
+            fail("replace", target, {}, ec);
+    }
+    fs::rename(built, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        if (hadTarget)
+            fs::rename(aside, target, ignored);
+        fail("replace", target, {}, ec);
+    }
+    fs::remove_all(aside, ec);
+    syncFolder(target.parent_path());
+}
+
+} // namespace padwright::fileops

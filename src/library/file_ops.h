@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file work of saving, importing and exporting. Every failure that matters is thrown as a
+// FileError naming the file relative to a base folder (the card root, the export folder) where
+// the caller gives one. Nothing here removes a folder that it finds where a file should be.
+namespace padwright::fileops {
+
+// "%02d" and "%03d" of a number: at least two (three) digits, more when needed.
+std::string twoDigits(std::int64_t n);
+std::string threeDigits(std::int64_t n);
+
+// True when the name is a plain file name: not empty, not "." or "..", and without a path
+// separator.
+bool isPlainFileName(std::string_view name);
+// The part of a path text after its last "/".
+std::string lastComponent(std::string_view path);
+
+// base / relative when relative is usable (isUsablePath) and the result, symbolic links
+// resolved, stays inside base. Nothing has to exist.
+std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& base,
+                                                   std::string_view relative);
+
+// Writes bytes to a temporary file beside the target, flushes it to disk, renames it over the
+// target and flushes the folder, so the old file stays whole until the new one is complete.
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
+                     const std::filesystem::path& base);
+// Copies a regular file the same way. Source failures are named relative to sourceBase.
+void copyAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                    const std::filesystem::path& sourceBase, const std::filesystem::path& base);
+// Creates the folder and any missing parents; an existing folder is fine.
+void createFolders(const std::filesystem::path& folder, const std::filesystem::path& base);
+
+// Removes the item when it is a file (or a link); a folder or a failure is left alone. True
+// when something was removed.
+bool removeFile(const std::filesystem::path& file) noexcept;
+// True when a regular file (links followed) is at the path.
+bool isFile(const std::filesystem::path& file) noexcept;
+
+// Temporary files of writes that never finished are named ".<name>.<n>.padwright-tmp".
+bool isTemporaryName(std::string_view fileName);
+// Removes such files directly inside the folder; failures are ignored.
+void removeTemporaries(const std::filesystem::path& folder) noexcept;
+
+// Copies a file, or a folder with everything in it (links and special files are skipped), to
+// target, whose parent must exist.
+void copyTree(const std::filesystem::path& source, const std::filesystem::path& target,
+              const std::filesystem::path& base);
+// Puts the finished folder built in place of target: target moves aside, built takes its name,
+// then the old one is removed. A target left aside by an interrupted replacement is brought back
+// first, so a failure never leaves nothing where the old target was.
+void replaceFolder(const std::filesystem::path& built, const std::filesystem::path& target);
+// The names replaceFolder and its callers use beside target.
+std::filesystem::path besideName(const std::filesystem::path& target, std::string_view suffix);
+
+} // namespace padwright::fileops
