@@ -233,6 +233,15 @@ void syncFolder(const fs::path& folder) noexcept {
 
 } // namespace
 
+SpdDocument documentFor(const SpdNode& tree, const SpdDocument* read,
+                        std::string_view lineSeparator, std::string_view trailingBytes) {
+    SpdDocument document = read != nullptr
+                               ? *read
+                               : SpdDocument{{}, std::string(lineSeparator), std::string(trailingBytes)};
+    document.root = tree;
+    return document;
+}
+
 std::string twoDigits(std::int64_t n) {
     char text[32];
     std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(n));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/spd_document.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,6 +12,11 @@
 // FileError naming the file relative to a base folder (the card root, the export folder) where
 // the caller gives one. Nothing here removes a folder that it finds where a file should be.
 namespace padwright::fileops {
+
+// The document to write for a tree: the one read from the card (when there is one) with the
+// tree as its root, keeping its line separator and trailing bytes, or else a new one.
+SpdDocument documentFor(const SpdNode& tree, const SpdDocument* read,
+                        std::string_view lineSeparator, std::string_view trailingBytes);
 
 // "%02d" and "%03d" of a number: at least two (three) digits, more when needed.
 std::string twoDigits(std::int64_t n);

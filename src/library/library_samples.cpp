@@ -1,0 +1,236 @@
+#include "library/roland_library.h"
+
+#include "library/file_ops.h"
+
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace padwright {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Banks an import may fill: 2 to 99, 100 numbers each.
+constexpr std::int64_t kFirstImportBank = 2;
+constexpr std::int64_t kLastImportBank = 99;
+constexpr std::int64_t kFilesPerBank = 100;
+
+// Shown when a card is opened while an import into the previous one was copying.
+constexpr std::string_view kCardChanged = "The card was reopened before the import finished.";
+
+// The tree of a new sample, its elements in the order the device writes them.
+SpdNode newSampleTree(std::string_view name, std::int64_t tag, const std::string& path) {
+    SpdNode root = SpdNode::container("WvPrm");
+    root.encodeName(name, "Nm", Wave::kNameLength);
+    root.setChildText("Tag", std::to_string(tag));
+    root.setChildText("Tempo", "1200");
+    root.setChildText("Beat", "4");
+    root.setChildText("Measure", "0");
+    root.setChildText("Start", "0");
+    root.setChildText("End", "0");
+    root.setChildText("Path", path);
+    return root;
+}
+
+} // namespace
+
+std::string WaveUsage::id() const {
+    return std::to_string(kitSlot) + "-" + std::to_string(padIndex) + "-" +
+           (isSub ? "true" : "false");
+}
+
+std::vector<WaveUsage> RolandLibrary::usages(std::int64_t globalIndex) const {
+    std::vector<WaveUsage> found;
+    for (const Kit& kit : kits_) {
+        std::int64_t padIndex = 0;
+        for (const SpdNode* pad : kit.node.children("PadPrm")) {
+            if (pad->intValue("Wv", -1) == globalIndex)
+                found.push_back(WaveUsage{kit.slot, kit.name(), padIndex, false});
+            if (pad->intValue("SubWv", -1) == globalIndex)
+                found.push_back(WaveUsage{kit.slot, kit.name(), padIndex, true});
+            ++padIndex;
+        }
+    }
+    return found;
+}
+
+void RolandLibrary::deleteWave(std::int64_t globalIndex) {
+    const Wave* found = findWave(globalIndex);
+    if (found == nullptr || found->bank < kFirstImportBank)
+        return;
+    auto at = waves_.begin() + (found - waves_.data());
+    Wave removed = std::move(*at);
+    waves_.erase(at);
+    notify(Field::waves, Change::Kind::removed, {globalIndex});
+
+    // A pending sample that the running save is writing may reach the card all the same, so it
+    // is removed from there by the next save like a saved one; its staged file may still be
+    // being read and stays.
+    const bool beingSaved = savingWaves_.contains(globalIndex);
+    if (removed.isPending && !beingSaved) {
+        if (auto staged = stagedAudioFiles_.find(globalIndex); staged != stagedAudioFiles_.end()) {
+            fileops::removeFile(staged->second);
+            stagedAudioFiles_.erase(staged);
+        }
+    } else {
+        stagedAudioFiles_.erase(globalIndex);
+        pendingDeletions_.insert_or_assign(globalIndex, std::move(removed));
+        notify(Field::pendingDeletions, Change::Kind::inserted, {globalIndex});
+    }
+    waveDocs_.erase(globalIndex);
+}
+
+std::string RolandLibrary::uniqueFileName(std::string_view fileName, std::int64_t bank) const {
+    const fs::path original{std::string(fileName)};
+    const std::string base = original.stem().string();
+    std::string extension = original.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+
+    std::set<std::string, std::less<>> taken;
+    for (const Wave& wave : waves_)
+        if (wave.bank == bank)
+            taken.insert(fileops::lastComponent(wave.path()));
+    // Names chosen by imports still copying count as taken as well.
+    for (const auto& [number, name] : importReservations_)
+        if (number / kFilesPerBank == bank)
+            taken.insert(name);
+
+    std::optional<fs::path> folder;
+    if (rootURL_)
+        folder = *rootURL_ / "WAVE" / "DATA" / fileops::twoDigits(bank);
+
+    std::string candidate(fileName);
+    for (std::int64_t k = 1;; ++k) {
+        bool inUse = taken.contains(candidate);
+        if (!inUse && folder) {
+            std::error_code ec;
+            inUse = fs::exists(fs::symlink_status(*folder / candidate, ec));
+        }
+        if (!inUse)
+            return candidate;
+        candidate = base + "_" + fileops::twoDigits(k) + (extension.empty() ? "" : "." + extension);
+    }
+}
+
+void RolandLibrary::copyIntoStaging(const fs::path& source, const fs::path& stagedFile,
+                                    const fs::path& stagingBankFolder) {
+    fileops::createFolders(stagingBankFolder, {});
+    fileops::copyAtomically(source, stagedFile, {}, {});
+}
+
+void RolandLibrary::importSample(const fs::path& file, std::string_view name, std::int64_t tag,
+                                 Completion<std::int64_t> done) {
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    auto fail = [&](std::string message) {
+        mainQueue_.post([alive, done = std::move(done), message = std::move(message)] {
+            if (auto self = alive.lock(); self && *self != nullptr && done)
+                done(Failure{message});
+        });
+    };
+    if (!rootURL_)
+        return fail(std::string(LibraryError::text(LibraryError::Code::notLoaded)));
+
+    // The number: the first free one of banks 2 to 99, skipping imports still copying and the
+    // samples the running save writes.
+    std::optional<std::int64_t> number;
+    for (std::int64_t g = kFirstImportBank * kFilesPerBank;
+         g < (kLastImportBank + 1) * kFilesPerBank && !number; ++g)
+        if (findWave(g) == nullptr && !importReservations_.contains(g) && !savingWaves_.contains(g))
+            number = g;
+    if (!number)
+        return fail(std::string(LibraryError::text(LibraryError::Code::noFreeSlot)));
+
+    const std::int64_t g = *number;
+    const std::int64_t bank = g / kFilesPerBank;
+    const std::string sourceName = file.filename().string();
+    if (!fileops::isPlainFileName(sourceName))
+        return fail(FileError("read", file.string(),
+                              std::make_error_code(std::errc::invalid_argument))
+                        .what());
+    if (stagingDir_.empty())
+        return fail(FileError("create", "padwright/staging",
+                              std::make_error_code(std::errc::no_such_file_or_directory))
+                        .what());
+    const std::string fileName = uniqueFileName(sourceName, bank);
+    const fs::path bankFolder = stagingDir_ / fileops::twoDigits(bank);
+    const fs::path staged = bankFolder / fileName;
+    importReservations_.emplace(g, fileName);
+
+    runInBackground<void>(
+        background_, mainQueue_, [file, staged, bankFolder] { copyIntoStaging(file, staged, bankFolder); },
+        [alive, root = *rootURL_, g, bank, fileName, staged, sampleName = std::string(name), tag,
+         done = std::move(done)](Result<void> copied) {
+            auto self = alive.lock();
+            if (!self || *self == nullptr)
+                return;
+            RolandLibrary& library = **self;
+            library.importReservations_.erase(g);
+            if (!copied) {
+                if (done)
+                    done(Failure{copied.error()});
+                return;
+            }
+            // Opening a card meanwhile replaced the state this import chose its number in.
+            if (library.rootURL_ != root || library.findWave(g) != nullptr) {
+                if (done)
+                    done(Failure{std::string(kCardChanged)});
+                return;
+            }
+            SpdNode tree = newSampleTree(sampleName, tag, fileops::twoDigits(bank) + "/" + fileName);
+            library.insertWaveSorted(Wave{bank, g % kFilesPerBank, std::move(tree), true, true});
+            library.stagedAudioFiles_.insert_or_assign(g, staged);
+            if (done)
+                done(g);
+        });
+}
+
+void RolandLibrary::duplicateWave(std::int64_t globalIndex, Completion<void> done) {
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    auto finishNow = [&](Result<void> result) {
+        mainQueue_.post([alive, done = std::move(done), result = std::move(result)] {
+            if (auto self = alive.lock(); self && *self != nullptr && done)
+                done(result);
+        });
+    };
+    const Wave* found = findWave(globalIndex);
+    if (found == nullptr)
+        return finishNow(Result<void>());
+    Wave source = *found;
+    std::optional<fs::path> audio = audioURL(source);
+    if (!audio)
+        return finishNow(Failure{std::string(LibraryError::text(LibraryError::Code::notLoaded))});
+
+    const bool accessStarted = bookmarks_.startAccess(*audio);
+    importSample(*audio, source.name() + " Copy", source.tag(),
+                 [alive, audio = *audio, accessStarted, source,
+                  done = std::move(done)](Result<std::int64_t> imported) {
+                     auto self = alive.lock();
+                     if (!self || *self == nullptr)
+                         return;
+                     RolandLibrary& library = **self;
+                     if (imported && source.hasMeasure())
+                         library.copyWaveTiming(imported.value(), source);
+                     if (accessStarted)
+                         library.bookmarks_.stopAccess(audio);
+                     if (!done)
+                         return;
+                     if (imported)
+                         done(Result<void>());
+                     else
+                         done(Failure{imported.error()});
+                 });
+}
+
+void RolandLibrary::copyWaveTiming(std::int64_t globalIndex, const Wave& source) {
+    editWave(globalIndex, [&source](SpdNode& node) {
+        Wave target{0, 0, std::move(node)};
+        target.copyTimingParameters(source.node);
+        node = std::move(target.node);
+    });
+}
+
+} // namespace padwright

@@ -1,0 +1,289 @@
+#include "library/roland_library.h"
+
+#include "format/wavelist.h"
+#include "library/file_ops.h"
+
+#include <memory>
+#include <utility>
+
+namespace padwright {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The entry of a document table, or null.
+const SpdDocument* entry(const std::map<std::int64_t, SpdDocument>& docs, std::int64_t key) {
+    auto found = docs.find(key);
+    return found == docs.end() ? nullptr : &found->second;
+}
+
+// The folders that hold the card's generated files, where an interrupted save may have left
+// temporary files behind.
+void removeLeftoverTemporaries(const fs::path& root) {
+    fileops::removeTemporaries(root / "KIT");
+    fileops::removeTemporaries(root / "SYSTEM");
+    for (const char* area : {"PRM", "DATA"}) {
+        std::error_code ec;
+        fs::directory_iterator it(root / "WAVE" / area, ec);
+        if (ec)
+            continue;
+        for (fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec)
+                break;
+            std::error_code statusError;
+            if (it->is_directory(statusError))
+                fileops::removeTemporaries(it->path());
+        }
+    }
+}
+
+void removeDeletedSample(const fs::path& root, const Wave& wave) {
+    const std::string bank = fileops::twoDigits(wave.bank);
+    fileops::removeFile(root / "WAVE" / "PRM" / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+    // Only a file that the path names inside WAVE/DATA goes; never a folder.
+    if (auto audio = fileops::resolveInside(root / "WAVE" / "DATA", wave.path());
+        audio && fileops::isFile(*audio))
+        fileops::removeFile(*audio);
+}
+
+} // namespace
+
+void RolandLibrary::save(Completion<void> done) {
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    if (!rootURL_) {
+        mainQueue_.post([alive, done = std::move(done)] {
+            if (auto self = alive.lock(); self && *self != nullptr && done)
+                done(Failure{std::string(LibraryError::text(LibraryError::Code::notLoaded))});
+        });
+        return;
+    }
+    if (isExporting_) {
+        saveQueued_ = true;
+        queuedSaveCompletions_.push_back(std::move(done));
+        return;
+    }
+    isExporting_ = true;
+    notify(Field::isExporting);
+
+    // Only values are copied here; the trees they hold are shared, not duplicated. The document
+    // and staging tables are copied for the samples and kits the worker writes, the only
+    // entries it reads.
+    auto snapshot = std::make_shared<SaveSnapshot>();
+    snapshot->root = *rootURL_;
+    snapshot->pendingDeletions = pendingDeletions_;
+    for (const Wave& wave : waves_) {
+        if (!wave.isDirty)
+            continue;
+        const std::int64_t g = wave.globalIndex();
+        snapshot->waves.push_back(wave);
+        if (auto doc = waveDocs_.find(g); doc != waveDocs_.end())
+            snapshot->waveDocs.insert(*doc);
+        if (auto staged = stagedAudioFiles_.find(g); staged != stagedAudioFiles_.end())
+            snapshot->stagedAudioFiles.insert(*staged);
+        savingWaves_.insert(g);
+    }
+    for (const Kit& kit : kits_) {
+        if (!kit.isDirty)
+            continue;
+        snapshot->kits.push_back(kit);
+        if (auto doc = kitDocs_.find(kit.slot); doc != kitDocs_.end())
+            snapshot->kitDocs.insert(*doc);
+    }
+    snapshot->tagList = tagList_;
+    snapshot->allWaves = waves_;
+    snapshot->tagCount = tagList_ ? tagList_->count() : 0;
+    snapshot->tagListDoc = tagListDoc_;
+    snapshot->backupBeforeSave = backupBeforeSaveEnabled_;
+    snapshot->backupDestination = backupFolder();
+
+    runInBackground<ExportResult>(
+        background_, mainQueue_, [snapshot] { return performExport(*snapshot); },
+        [alive, snapshot, done = std::move(done)](Result<ExportResult> result) {
+            auto self = alive.lock();
+            if (!self || *self == nullptr)
+                return;
+            RolandLibrary& library = **self;
+            library.savingWaves_.clear();
+            // A card opened meanwhile is not the one that was written.
+            if (result && library.rootURL_ == snapshot->root) {
+                library.apply(snapshot->pendingDeletions, result.value());
+            } else {
+                library.isExporting_ = false;
+                library.notify(Field::isExporting);
+            }
+            if (library.saveQueued_) {
+                library.saveQueued_ = false;
+                auto waiting = std::exchange(library.queuedSaveCompletions_, {});
+                library.save([waiting = std::move(waiting)](Result<void> queued) {
+                    for (const auto& complete : waiting)
+                        if (complete)
+                            complete(queued);
+                });
+            }
+            if (!done)
+                return;
+            if (result)
+                done(Result<void>());
+            else
+                done(Failure{result.error()});
+        });
+}
+
+RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& snapshot) {
+    const fs::path& root = snapshot.root;
+    const fs::path prm = root / "WAVE" / "PRM";
+    const fs::path data = root / "WAVE" / "DATA";
+    ExportResult result;
+
+    removeLeftoverTemporaries(root);
+
+    if (snapshot.backupBeforeSave) {
+        try {
+            backupCard(root, snapshot.backupDestination);
+        } catch (const std::exception&) {
+            // A failed backup does not stop the save.
+        }
+    }
+
+    for (const auto& [number, wave] : snapshot.pendingDeletions)
+        removeDeletedSample(root, wave);
+
+    for (const Wave& wave : snapshot.waves) {
+        const std::int64_t g = wave.globalIndex();
+        const std::string bank = fileops::twoDigits(wave.bank);
+        fileops::createFolders(prm / bank, root);
+        fileops::createFolders(data / bank, root);
+        if (auto staged = snapshot.stagedAudioFiles.find(g);
+            wave.isPending && staged != snapshot.stagedAudioFiles.end()) {
+            const std::string name = fileops::lastComponent(wave.path());
+            if (fileops::isPlainFileName(name))
+                fileops::copyAtomically(staged->second, data / bank / name, {}, root);
+        }
+        SpdDocument document = fileops::documentFor(wave.node, entry(snapshot.waveDocs, g), "\n", "\n");
+        fileops::writeAtomically(prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"),
+                                 document.serialize(), root);
+        result.updatedWaveDocs.insert_or_assign(g, std::move(document));
+    }
+
+    for (const Kit& kit : snapshot.kits) {
+        SpdDocument document = fileops::documentFor(kit.node, entry(snapshot.kitDocs, kit.slot), "\n", "");
+        fileops::writeAtomically(root / "KIT" / ("kit" + fileops::threeDigits(kit.slot) + ".spd"),
+                                 document.serialize(), root);
+        result.updatedKitDocs.insert_or_assign(kit.slot, std::move(document));
+    }
+
+    if (snapshot.tagList && snapshot.tagList->isDirty) {
+        SpdDocument document =
+            fileops::documentFor(snapshot.tagList->node,
+                                 snapshot.tagListDoc ? &*snapshot.tagListDoc : nullptr, "\r\n", "\r\n");
+        fileops::writeAtomically(root / "SYSTEM" / "tag_list.spd", document.serialize(), root);
+        result.updatedTagListDoc = std::move(document);
+    }
+
+    // The names are decoded once, here rather than on the main thread.
+    std::vector<WavelistEntry> entries;
+    entries.reserve(snapshot.allWaves.size());
+    for (const Wave& wave : snapshot.allWaves)
+        entries.push_back(WavelistEntry::of(wave));
+    const std::pair<const char*, SpdDocument> wavelists[] = {
+        {"wavelist_name.spd", makeWavelistByName(entries)},
+        {"wavelist_tagnum.spd", makeWavelistByTagNumber(entries, snapshot.tagCount)},
+        {"wavelist_tagname.spd", makeWavelistByTagName(entries, snapshot.tagCount)},
+    };
+    for (const auto& [name, document] : wavelists)
+        fileops::writeAtomically(root / "SYSTEM" / name, document.serialize(), root);
+
+    return result;
+}
+
+void RolandLibrary::backupCard(const fs::path& root, const fs::path& backup) {
+    if (backup.empty())
+        throw FileError("create", "Padwright Backup",
+                        std::make_error_code(std::errc::no_such_file_or_directory));
+    // Built beside the old backup, which is replaced only once the new one is complete.
+    const fs::path building = fileops::besideName(backup, "padwright-tmp");
+    std::error_code ignored;
+    fs::remove_all(building, ignored);
+    fileops::createFolders(building, backup.parent_path());
+    try {
+        for (const char* part : {"KIT", "WAVE/PRM", "SYSTEM"}) {
+            const fs::path source = root / part;
+            std::error_code ec;
+            if (!fs::exists(source, ec))
+                continue;
+            const fs::path copy = building / part;
+            fileops::createFolders(copy.parent_path(), building);
+            fileops::copyTree(source, copy, root);
+        }
+        fileops::replaceFolder(building, backup);
+    } catch (...) {
+        fs::remove_all(building, ignored);
+        throw;
+    }
+}
+
+void RolandLibrary::apply(const std::map<std::int64_t, Wave>& savedDeletions,
+                          const ExportResult& result) {
+    std::vector<std::int64_t> cleared;
+    for (const auto& [g, wave] : savedDeletions) {
+        waveDocs_.erase(g);
+        // A deletion made while the save ran is kept for the next one.
+        if (auto pending = pendingDeletions_.find(g);
+            pending != pendingDeletions_.end() && pending->second == wave) {
+            pendingDeletions_.erase(pending);
+            cleared.push_back(g);
+        }
+    }
+
+    // What was edited while the save ran keeps its marks: only a tree equal to the one written
+    // is clean now. A sample or kit gone meanwhile gets back no document.
+    std::vector<std::int64_t> savedWaves;
+    for (const auto& [g, document] : result.updatedWaveDocs) {
+        Wave* wave = findWaveMutable(g);
+        if (wave == nullptr)
+            continue;
+        waveDocs_.insert_or_assign(g, document);
+        if (wave->node != document.root)
+            continue;
+        wave->isDirty = false;
+        wave->isPending = false;
+        stagedAudioFiles_.erase(g);
+        savedWaves.push_back(g);
+    }
+
+    std::vector<std::int64_t> savedKits;
+    for (const auto& [slot, document] : result.updatedKitDocs) {
+        Kit* kit = findKitMutable(slot);
+        if (kit == nullptr)
+            continue;
+        kitDocs_.insert_or_assign(slot, document);
+        if (kit->node != document.root)
+            continue;
+        kit->isDirty = false;
+        savedKits.push_back(slot);
+    }
+
+    bool tagListSaved = false;
+    if (result.updatedTagListDoc && tagList_) {
+        tagListDoc_ = result.updatedTagListDoc;
+        if (tagList_->node == result.updatedTagListDoc->root) {
+            tagList_->isDirty = false;
+            tagListSaved = true;
+        }
+    }
+
+    isExporting_ = false;
+
+    if (!cleared.empty())
+        notify(Field::pendingDeletions, Change::Kind::removed, std::move(cleared));
+    if (!savedWaves.empty())
+        notify(Field::waves, Change::Kind::updated, std::move(savedWaves));
+    if (!savedKits.empty())
+        notify(Field::kits, Change::Kind::updated, std::move(savedKits));
+    if (tagListSaved)
+        notify(Field::tagList);
+    notify(Field::isExporting);
+}
+
+} // namespace padwright
