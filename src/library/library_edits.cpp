@@ -72,11 +72,15 @@ void RolandLibrary::editPad(std::int64_t slot, std::int64_t padIndex,
 }
 
 void RolandLibrary::editWave(std::int64_t globalIndex, const std::function<void(SpdNode&)>& change) {
+    editWaveValue(globalIndex, [&change](Wave& wave) { change(wave.node); });
+}
+
+void RolandLibrary::editWaveValue(std::int64_t globalIndex, const std::function<void(Wave&)>& change) {
     Wave* wave = findWaveMutable(globalIndex);
     if (wave == nullptr)
         return;
     Wave old = *wave;
-    change(wave->node);
+    change(*wave);
     if (*wave == old)
         return;
     wave->isDirty = true;
@@ -102,54 +106,23 @@ void RolandLibrary::renameTag(std::int64_t tagIndex, std::string_view name) {
     notify(Field::tagList, Change::Kind::updated, {tagIndex});
 }
 
-// ---- restoring operations ----
+// ---- restoring operations: edits of their family that put a whole value back ----
 
 void RolandLibrary::replaceKit(std::int64_t slot, const Kit& kit) {
-    Kit* target = findKitMutable(slot);
-    if (target == nullptr)
-        return;
-    Kit old = *target;
-    *target = kit;
-    if (*target == old)
-        return;
-    target->isDirty = true;
-    undoManager_.registerUndo([this, slot, old = std::move(old)] { replaceKit(slot, old); });
-    undoManager_.setActionName(kKitChange);
-    notify(Field::kits, Change::Kind::updated, {slot});
+    editKit(slot, [&kit](Kit& target) { target = kit; });
 }
 
 void RolandLibrary::replacePad(std::int64_t slot, std::int64_t padIndex, const Pad& pad) {
-    Kit* kit = findKitMutable(slot);
-    if (kit == nullptr)
-        return;
-    auto old = detail::padAt(*kit, padIndex);
-    if (!old)
-        return;
-    if (*old != pad) {
-        kit->node.replaceChild("PadPrm", padIndex, pad.node);
-        kit->isDirty = true;
-    }
-    if (detail::padAt(*kit, padIndex) == old)
-        return;
-    undoManager_.registerUndo(
-        [this, slot, padIndex, old = std::move(*old)] { replacePad(slot, padIndex, old); });
-    undoManager_.setActionName(kPadChange);
-    notify(Field::kits, Change::Kind::updated, {slot});
+    editPad(slot, padIndex, [&](Kit& kit) {
+        if (detail::padAt(kit, padIndex) == pad)
+            return;
+        kit.node.replaceChild("PadPrm", padIndex, pad.node);
+        kit.isDirty = true;
+    });
 }
 
 void RolandLibrary::replaceWave(std::int64_t globalIndex, const Wave& wave) {
-    Wave* target = findWaveMutable(globalIndex);
-    if (target == nullptr)
-        return;
-    Wave old = *target;
-    *target = wave;
-    if (*target == old)
-        return;
-    target->isDirty = true;
-    undoManager_.registerUndo(
-        [this, globalIndex, old = std::move(old)] { replaceWave(globalIndex, old); });
-    undoManager_.setActionName(kSoundChange);
-    notify(Field::waves, Change::Kind::updated, {globalIndex});
+    editWaveValue(globalIndex, [&wave](Wave& target) { target = wave; });
 }
 
 // ---- kit edits ----

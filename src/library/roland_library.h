@@ -396,6 +396,7 @@ private:
     void editKit(std::int64_t slot, const std::function<void(Kit&)>& change);
     void editPad(std::int64_t slot, std::int64_t padIndex, const std::function<void(Kit&)>& mutate);
     void editWave(std::int64_t globalIndex, const std::function<void(SpdNode&)>& change);
+    void editWaveValue(std::int64_t globalIndex, const std::function<void(Wave&)>& change);
 
     // Services.
     Preferences& preferences_;
