@@ -51,6 +51,12 @@ public:
         pos_ += literal.size();
     }
 
+    void expect(char c) {
+        if (atEnd() || current() != c)
+            throw SpdParseError::unexpectedByte(std::string_view(&c, 1), pos());
+        ++pos_;
+    }
+
     // The name runs up to the first "/" or ">"; the cursor stops on that byte.
     std::pair<std::string_view, bool> readTagName() {
         const std::size_t start = pos_;
@@ -94,8 +100,16 @@ public:
 
 private:
     bool isClosingTagAt(std::size_t at, std::string_view name) const {
-        return bytes_.size() - at >= name.size() + 3 && bytes_[at] == '<' && bytes_[at + 1] == '/' &&
-               bytes_.compare(at + 2, name.size(), name) == 0 && bytes_[at + 2 + name.size()] == '>';
+        if (bytes_.size() - at < name.size() + 3 || bytes_[at] != '<' || bytes_[at + 1] != '/' ||
+            bytes_[at + 2 + name.size()] != '>')
+            return false;
+        // Names are short: a plain loop beats a library call.
+        const char* p = bytes_.data() + at + 2;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (p[i] != name[i])
+                return false;
+        }
+        return true;
     }
 
     std::string_view bytes_;
@@ -120,7 +134,7 @@ public:
 
     // Whitespace runs hold only ASCII bytes, so they need no decoding.
     SpdNode parseElement(std::string_view leadingWhitespace, int depth) {
-        in_.expect("<");
+        in_.expect('<');
         if (depth > SpdDocument::kMaxDepth)
             throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, in_.pos() - 1);
         const auto [rawName, slash] = in_.readTagName();
@@ -135,7 +149,7 @@ public:
             node.setSelfClosing();
             return node;
         }
-        in_.expect(">");
+        in_.expect('>');
 
         std::string_view ws = in_.skipWhitespace();
         if (in_.atClosingTag(name)) {
