@@ -17,7 +17,9 @@ struct EditsTest : ::testing::Test {
         undo = &library->undoManager();
     }
     const Kit& kit(std::int64_t slot) const { return *library->findKit(slot); }
-    Pad pad(std::int64_t slot, std::int64_t index) const { return kit(slot).pads()[static_cast<std::size_t>(index)]; }
+    Pad pad(std::int64_t slot, std::int64_t index) const {
+        return kit(slot).pads()[static_cast<std::size_t>(index)];
+    }
     const Wave& wave(std::int64_t g) const { return *library->findWave(g); }
 
     LibraryHarness h;
@@ -28,7 +30,8 @@ struct EditsTest : ::testing::Test {
 // ---- kit edits ----
 
 TEST_F(EditsTest, KitLevelIsTruncatedAndClamped) {
-    const std::pair<double, const char*> cases[] = {{100.9, "100"}, {42.7, "42"}, {-3.0, "0"}, {250.0, "100"}};
+    const std::pair<double, const char*> cases[] = {
+        {100.9, "100"}, {42.7, "42"}, {-3.0, "0"}, {250.0, "100"}};
     for (const auto& [value, stored] : cases) {
         library->setKitLevel(1, value);
         EXPECT_EQ(textOf(kit(1).node, "Level"), stored) << value;
@@ -107,6 +110,21 @@ TEST_F(EditsTest, UndoRestoresAKitAndLeavesItDirty) {
     EXPECT_TRUE(kit(1).isDirty);
 }
 
+TEST_F(EditsTest, UndoAfterASaveMakesTheKitDirtyAgain) {
+    library->setKitName(1, "Saved");
+    undo->endGroup();
+    std::optional<Result<void>> saved;
+    library->save([&](Result<void> result) { saved = std::move(result); });
+    h.platform.mainQueue.pumpUntil([&] { return saved.has_value(); });
+    ASSERT_TRUE(saved && saved->ok()) << (saved ? saved->error() : "no result");
+    ASSERT_FALSE(kit(1).isDirty);
+    ASSERT_TRUE(undo->canUndo()); // a save leaves the history alone
+
+    undo->undo();
+    EXPECT_EQ(kit(1).name(), "Jazz");
+    EXPECT_TRUE(kit(1).isDirty);
+}
+
 // ---- swapping pads ----
 
 TEST_F(EditsTest, SwapPadsWithUndoAndRedo) {
@@ -135,7 +153,8 @@ TEST(SwapPads, MovesWholeElementsWithTheirWhitespace) {
     LibraryHarness h;
     CardBuilder(h.cardFolder())
         .tagList()
-        .file("KIT/kit000.spd", "<Kit>\n\t<PadPrm><Wv>1</Wv></PadPrm>\n  <PadPrm>\n    <Wv>2</Wv>\n  </PadPrm>\n</Kit>\n");
+        .file("KIT/kit000.spd",
+              "<Kit>\n\t<PadPrm><Wv>1</Wv></PadPrm>\n  <PadPrm>\n    <Wv>2</Wv>\n  </PadPrm>\n</Kit>\n");
     RolandLibrary& library = h.open(h.cardFolder());
     library.swapPads(0, 0, 1);
     auto pads = library.findKit(0)->pads();
@@ -335,6 +354,19 @@ TEST_F(EditsTest, UndoOfADeletedKitDoesNothingAndLeavesNoRedo) {
     EXPECT_EQ(library->findKit(1), nullptr);
     EXPECT_FALSE(undo->canRedo());
     EXPECT_FALSE(undo->canUndo());
+    EXPECT_TRUE(h.changes.empty());
+}
+
+TEST_F(EditsTest, UndoOfARenamedThenDeletedSampleDoesNothing) {
+    library->renameWave(200, "Renamed");
+    undo->endGroup();
+    library->deleteWave(200);
+    const auto deleted = library->pendingDeletions();
+    h.changes.clear();
+    undo->undo();
+    EXPECT_FALSE(library->wave(200));
+    EXPECT_EQ(library->pendingDeletions(), deleted);
+    EXPECT_FALSE(undo->canRedo());
     EXPECT_TRUE(h.changes.empty());
 }
 

@@ -51,7 +51,8 @@ struct NameCase {
 };
 
 TEST(DuplicateKit, TheCopyIsNamedAfterItsSource) {
-    const NameCase cases[] = {{"Kick", "Kick Cop"}, {"AB", "AB Copy"}, {"Eight ch", "Eight ch"}, {"", " Copy"}};
+    const NameCase cases[] = {
+        {"Kick", "Kick Cop"}, {"AB", "AB Copy"}, {"Eight ch", "Eight ch"}, {"", " Copy"}};
     for (const auto& c : cases) {
         LibraryHarness h;
         RolandLibrary& library = openKits(h, {{0, {.name = c.source, .subName = "Sub"}}});
@@ -120,9 +121,11 @@ TEST(DuplicateKit, AMissingSourceMakesNothing) {
 
 TEST(BlankKit, CopiesTheLowestKitWithoutNamesOrSounds) {
     LibraryHarness h;
-    KitSpec template5{.name = "Five", .subName = "Template", .level = 64, .tempo = 900, .fx1Type = 3, .fx2Type = 7};
+    KitSpec template5{
+        .name = "Five", .subName = "Template", .level = 64, .tempo = 900, .fx1Type = 3, .fx2Type = 7};
     for (std::size_t i = 0; i < template5.pads.size(); ++i)
-        template5.pads[i] = {.wave = static_cast<std::int64_t>(i), .subWave = 300, .level = 80, .noteNumber = 36};
+        template5.pads[i] = {
+            .wave = static_cast<std::int64_t>(i), .subWave = 300, .level = 80, .noteNumber = 36};
     RolandLibrary& library = openKits(h, {{5, template5}, {8, {.name = "Eight"}}});
     auto slot = library.createBlankKit();
     ASSERT_EQ(slot, 0);
@@ -153,7 +156,9 @@ TEST(BlankKit, CopiesTheLowestKitWithoutNamesOrSounds) {
 
 TEST(BlankKit, AddsSoundElementsThatAreMissing) {
     LibraryHarness h;
-    CardBuilder(h.cardFolder()).tagList().file("KIT/kit002.spd", "<Kit>\n\t<PadPrm>\n\t\t<NoteNum>40</NoteNum>\n\t</PadPrm>\n</Kit>\n");
+    CardBuilder(h.cardFolder())
+        .tagList()
+        .file("KIT/kit002.spd", "<Kit>\n\t<PadPrm>\n\t\t<NoteNum>40</NoteNum>\n\t</PadPrm>\n</Kit>\n");
     RolandLibrary& library = h.open(h.cardFolder());
     ASSERT_EQ(library.createBlankKit(), 0);
     Pad pad = library.findKit(0)->pads()[0];
@@ -244,7 +249,7 @@ TEST(PadClipboard, PasteIsNotUndone) {
     library.copyPads(0);
     library.pastePads(1);
     library.undoManager().undo();
-    EXPECT_EQ(library.wave(1)->name(), "Snare"); // the step before the paste
+    EXPECT_EQ(library.wave(1)->name(), "Snare");        // the step before the paste
     EXPECT_EQ(library.findKit(1)->pads()[0].wave(), 0); // the paste stays
     EXPECT_FALSE(library.undoManager().canUndo());
 }

@@ -32,19 +32,19 @@ std::string rootNotFoundText() {
 // ---- the card root ----
 
 struct RootCase {
-    const char* cardAt;  // where the card root is, below the temporary folder
-    const char* chosen;  // the folder the user chooses
+    const char* cardAt; // where the card root is, below the temporary folder
+    const char* chosen; // the folder the user chooses
     bool found;
 };
 
 TEST(CardRoot, SearchesTheCandidatesUpToTwoLevelsDown) {
     const RootCase cases[] = {
-        {"vol/Roland/SPD-SX", "vol", true},          // third candidate
-        {"vol/Roland/SPD-SX", "vol/Roland", true},   // second candidate
+        {"vol/Roland/SPD-SX", "vol", true},               // third candidate
+        {"vol/Roland/SPD-SX", "vol/Roland", true},        // second candidate
         {"vol/Roland/SPD-SX", "vol/Roland/SPD-SX", true}, // the folder itself
-        {"vol/backup", "vol", true},                 // an entry of the folder
-        {"vol/backup/card", "vol", true},            // an entry of an entry
-        {"vol/a/b/card", "vol", false},              // three levels down
+        {"vol/backup", "vol", true},                      // an entry of the folder
+        {"vol/backup/card", "vol", true},                 // an entry of an entry
+        {"vol/a/b/card", "vol", false},                   // three levels down
         {"vol/Roland/x/SPD-SX", "vol", false},
     };
     for (const auto& c : cases) {
@@ -205,8 +205,7 @@ TEST(Loading, ListsAreSortedByIdentity) {
             card.wave(bank, file, {});
     RolandLibrary& library = h.open(h.cardFolder());
     EXPECT_EQ(slotsOf(library), (std::vector<std::int64_t>{0, 3, 9, 57, 120}));
-    EXPECT_EQ(numbersOf(library),
-              (std::vector<std::int64_t>{0, 3, 40, 200, 203, 240, 1200, 1203, 1240}));
+    EXPECT_EQ(numbersOf(library), (std::vector<std::int64_t>{0, 3, 40, 200, 203, 240, 1200, 1203, 1240}));
     EXPECT_EQ(library.findKit(57)->name(), "K57");
 }
 
@@ -458,7 +457,8 @@ TEST(RestoreBookmark, StaysSilentWhenItCannotReopen) {
         LibraryHarness h;
         CardBuilder::standard(h.cardFolder());
         if (c.store)
-            h.platform.preferences.setBytes(RolandLibrary::bookmarkKey, *PathBookmarks().make(h.cardFolder()));
+            h.platform.preferences.setBytes(RolandLibrary::bookmarkKey,
+                                            *PathBookmarks().make(h.cardFolder()));
         h.platform.bookmarks.failResolve = c.failResolve;
         h.platform.bookmarks.refuseAccess = c.refuseAccess;
         RolandLibrary& library = h.start();

@@ -141,12 +141,9 @@ struct RecentCase {
 
 TEST(LibraryState, NoteRecentKitMovesTheSlotToTheFront) {
     const RecentCase cases[] = {
-        {{5, 3, 7}, 3, {3, 5, 7}},
-        {{1, 2, 3, 4, 5}, 9, {9, 1, 2, 3, 4}},
-        {{2}, 2, {2}},
-        {{}, 0, {0}},
-        {{1, 4, 1}, 1, {1, 4}},
-        {{1, 2, 3, 4, 5, 6, 7}, 8, {8, 1, 2, 3, 4}}, // a long stored list is trimmed
+        {{5, 3, 7}, 3, {3, 5, 7}}, {{1, 2, 3, 4, 5}, 9, {9, 1, 2, 3, 4}},       {{2}, 2, {2}}, {{}, 0, {0}},
+        {{1, 4, 1}, 1, {1, 4}},    {{1, 2, 3, 4, 5, 6, 7}, 8, {8, 1, 2, 3, 4}}, // a long stored list is
+                                                                                // trimmed
     };
     for (const auto& c : cases) {
         LibraryHarness h;
@@ -189,9 +186,9 @@ TEST(LibraryState, ViewAssignmentsAreAnnounced) {
     std::vector<Field> fields;
     for (const Change& change : h.changes)
         fields.push_back(change.field);
-    EXPECT_EQ(fields, (std::vector<Field>{Field::selectedKitSlot, Field::selectedPadIndex,
-                                          Field::copiedWaveIndex, Field::showingShortcutsHelp,
-                                          Field::lastError}));
+    EXPECT_EQ(fields,
+              (std::vector<Field>{Field::selectedKitSlot, Field::selectedPadIndex, Field::copiedWaveIndex,
+                                  Field::showingShortcutsHelp, Field::lastError}));
 }
 
 TEST(LibraryState, ASubscriptionEndsWithItsToken) {
@@ -280,6 +277,16 @@ TEST(LibraryQueries, UnsavedChangesFollowTheDirtyMarks) {
     LibraryHarness waveCase;
     waveCase.openStandardCard().setWaveTag(200, 1);
     EXPECT_TRUE(waveCase.library->hasUnsavedChanges());
+}
+
+TEST(LibraryQueries, ASampleWaitingForDeletionIsAnUnsavedChange) {
+    LibraryHarness h;
+    RolandLibrary& library = h.openStandardCard();
+    library.deleteWave(200);
+    ASSERT_EQ(library.pendingDeletions().size(), 1u);
+    for (const Wave& wave : library.waves())
+        EXPECT_FALSE(wave.isDirty);
+    EXPECT_TRUE(library.hasUnsavedChanges());
 }
 
 TEST(LibraryQueries, AudioOfASavedSampleIsOnTheCard) {
