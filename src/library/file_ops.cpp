@@ -242,15 +242,9 @@ SpdDocument documentFor(const SpdNode& tree, const SpdDocument* read,
     return document;
 }
 
-std::string twoDigits(std::int64_t n) {
+std::string zeroPadded(std::int64_t n, int digits) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(n));
-    return text;
-}
-
-std::string threeDigits(std::int64_t n) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%03lld", static_cast<long long>(n));
+    std::snprintf(text, sizeof text, "%0*lld", digits, static_cast<long long>(n));
     return text;
 }
 

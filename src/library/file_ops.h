@@ -18,9 +18,10 @@ namespace padwright::fileops {
 SpdDocument documentFor(const SpdNode& tree, const SpdDocument* read,
                         std::string_view lineSeparator, std::string_view trailingBytes);
 
-// "%02d" and "%03d" of a number: at least two (three) digits, more when needed.
-std::string twoDigits(std::int64_t n);
-std::string threeDigits(std::int64_t n);
+// The number in decimal with at least that many digits, zero-padded ("%02d", "%03d").
+std::string zeroPadded(std::int64_t n, int digits);
+inline std::string twoDigits(std::int64_t n) { return zeroPadded(n, 2); }
+inline std::string threeDigits(std::int64_t n) { return zeroPadded(n, 3); }
 
 // True when the name is a plain file name: not empty, not "." or "..", and without a path
 // separator.

@@ -102,10 +102,7 @@ TEST(KitExport, UnsavedEditsAndPendingImportsAreExportedAsTheyAreInMemory) {
 
 TEST(KitExport, KitDocumentsKeepTheirLayoutAndNewKitsGetLineFeeds) {
     LibraryHarness h;
-    KitSpec crlf;
-    crlf.name = "Crlf";
-    crlf.lineSeparator = "\r\n";
-    crlf.trailing = "\r\n\x1a";
+    const KitSpec crlf = crlfKit();
     CardBuilder card(h.cardFolder());
     card.tagList().kit(0, crlf);
     RolandLibrary& library = h.open(h.cardFolder());

@@ -93,10 +93,7 @@ TEST(Save, TheWavelistsListTheSamplesAsTheSaveBeganThem) {
 
 TEST(Save, AKitKeepsItsLineEndsAndTrailingBytes) {
     LibraryHarness h;
-    KitSpec spec;
-    spec.name = "Crlf";
-    spec.lineSeparator = "\r\n";
-    spec.trailing = "\r\n\x1a\x1a";
+    KitSpec spec = crlfKit();
     CardBuilder card(h.cardFolder());
     card.tagList().kit(0, spec);
     RolandLibrary& library = h.open(h.cardFolder());

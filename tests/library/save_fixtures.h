@@ -96,6 +96,15 @@ inline std::set<std::string> temporariesBelow(const std::filesystem::path& folde
     return found;
 }
 
+// A kit file with CR LF line ends and trailing bytes after the root.
+inline KitSpec crlfKit() {
+    KitSpec spec;
+    spec.name = "Crlf";
+    spec.lineSeparator = "\r\n";
+    spec.trailing = "\r\n\x1a";
+    return spec;
+}
+
 // Runs a save to its end on a harness whose background work runs inline.
 inline Captured<void> saveNow(LibraryHarness& h) {
     Captured<void> saved;
