@@ -1,0 +1,19 @@
+#include "app/padwright_app.h"
+
+#include <QApplication>
+
+#ifndef PADWRIGHT_VERSION
+#define PADWRIGHT_VERSION "1.0"
+#endif
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Padwright"));
+    QApplication::setApplicationName(QStringLiteral("Padwright"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Padwright"));
+    QApplication::setApplicationVersion(QStringLiteral(PADWRIGHT_VERSION));
+
+    padwright::PadwrightApp app;
+    app.show();
+    return QApplication::exec();
+}

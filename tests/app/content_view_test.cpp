@@ -1,0 +1,364 @@
+#include "app_test_support.h"
+
+#include "app/content_view.h"
+#include "app/elided_label.h"
+#include "app/palette.h"
+#include "app/welcome_view.h"
+#include "platform/path_text.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace padwright {
+namespace {
+
+using testing::CardBuilder;
+using testing::LibraryHarness;
+using testing::settle;
+
+// ---- the texts and rules, without widgets ----
+
+TEST(ContentViewTextTest, CountsNameTheirNounInTheSingularOnlyForOne) {
+    struct Case {
+        std::size_t count;
+        const char* noun;
+        const char* text;
+    };
+    const Case cases[] = {{0, "kit", "0 kits"},       {1, "kit", "1 kit"},
+                          {12, "kit", "12 kits"},     {1, "sample", "1 sample"},
+                          {340, "sample", "340 samples"}, {0, "sample", "0 samples"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ContentView::countText(c.count, QString::fromLatin1(c.noun)),
+                  QString::fromLatin1(c.text));
+}
+
+TEST(ContentViewTextTest, TheSaveButtonHasThreeLooks) {
+    const QString help = QStringLiteral("Save changes to the SPD-SX card (%1)")
+                             .arg(QKeySequence(QStringLiteral("Ctrl+S"))
+                                      .toString(QKeySequence::NativeText));
+    auto clean = ContentView::saveButtonLook(false, false);
+    EXPECT_FALSE(clean.showsProgress);
+    EXPECT_EQ(clean.label, QStringLiteral("Save"));
+    EXPECT_FALSE(clean.enabled);
+    EXPECT_FALSE(clean.unsavedTint);
+    EXPECT_EQ(clean.helpText, QStringLiteral("No changes to save"));
+
+    auto edited = ContentView::saveButtonLook(true, false);
+    EXPECT_FALSE(edited.showsProgress);
+    EXPECT_EQ(edited.label, QStringLiteral("Save \u25CF"));
+    EXPECT_TRUE(edited.enabled);
+    EXPECT_TRUE(edited.unsavedTint);
+    EXPECT_EQ(edited.helpText, help);
+
+    auto saving = ContentView::saveButtonLook(true, true);
+    EXPECT_TRUE(saving.showsProgress);
+    EXPECT_FALSE(saving.enabled);
+}
+
+TEST(ContentViewTextTest, ThePathPillShowsThePathOrNotLoaded) {
+    EXPECT_EQ(ContentView::cardPathText(std::nullopt), QStringLiteral("Not loaded"));
+    EXPECT_EQ(ContentView::cardPathText(std::string("/media/me/SPD/Roland/SPD-SX")),
+              QStringLiteral("/media/me/SPD/Roland/SPD-SX"));
+    EXPECT_EQ(ContentView::tagsHelpText(),
+              QStringLiteral("Manage sample tags (%1)")
+                  .arg(QKeySequence(QStringLiteral("Ctrl+T")).toString(QKeySequence::NativeText)));
+}
+
+TEST(ContentViewTextTest, OnlyALocalFolderFirstInTheDropCounts) {
+    testing::TempFolder temp;
+    std::filesystem::create_directories(temp / "a");
+    testing::writeFile(temp / "file.txt", "x");
+    auto drop = [](std::vector<std::filesystem::path> paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths)
+            urls << QUrl::fromLocalFile(toQString(path));
+        data.setUrls(urls);
+        return ContentView::droppedFolder(data);
+    };
+    using Paths = std::vector<std::filesystem::path>;
+    EXPECT_EQ(drop(Paths{temp / "a", temp / "file.txt"}), temp / "a");
+    EXPECT_EQ(drop(Paths{temp / "file.txt", temp / "a"}), std::nullopt);
+    EXPECT_EQ(drop(Paths{}), std::nullopt);
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/card"))});
+    EXPECT_EQ(ContentView::droppedFolder(remote), std::nullopt);
+}
+
+// ---- the window content ----
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    explicit ContentViewTest(TestBackgroundWork::Mode mode =
+                                 TestBackgroundWork::Mode::manual)
+        : harness(mode), library(harness.start()) {}
+
+    ContentView& view() {
+        if (!view_) {
+            view_ = std::make_unique<ContentView>(library, harness.platform.preferences);
+            view_->resize(1200, 800);
+        }
+        return *view_;
+    }
+
+    void openStandardCard() { harness.openStandardCard(); }
+
+    void save() {
+        ASSERT_TRUE(view().saveButton()->isEnabled());
+        QTest::mouseClick(view().saveButton(), Qt::LeftButton);
+        settle(harness);
+    }
+
+    LibraryHarness harness;
+    RolandLibrary& library;
+    std::unique_ptr<ContentView> view_;
+};
+
+TEST_F(ContentViewTest, TheWelcomeScreenShowsUntilACardIsLoaded) {
+    EXPECT_TRUE(view().isShowingWelcome());
+    EXPECT_FALSE(view().welcome()->errorLabel()->isVisibleTo(&view()));
+    openStandardCard();
+    EXPECT_FALSE(view().isShowingWelcome());
+    EXPECT_EQ(view().pathLabel()->text(), toQString(harness.cardFolder()));
+}
+
+TEST_F(ContentViewTest, TheStatusBarCountsKitsAndSamples) {
+    CardBuilder(harness.cardFolder())
+        .kit(0, {.name = "Solo"})
+        .wave(0, 0, {.name = "Kick"})
+        .tagList();
+    harness.open(harness.cardFolder());
+    EXPECT_EQ(view().kitCountLabel()->text(), QStringLiteral("1 kit"));
+    EXPECT_EQ(view().sampleCountLabel()->text(), QStringLiteral("1 sample"));
+    EXPECT_FALSE(view().unsavedBadge()->isVisibleTo(&view()));
+}
+
+TEST_F(ContentViewTest, ACardWithoutKitsReadsZeroKits) {
+    CardBuilder card(harness.cardFolder());
+    for (int n = 0; n < 340; ++n)
+        card.wave(2 + n / 100, n % 100, {.name = "S"});
+    card.tagList();
+    harness.open(harness.cardFolder());
+    EXPECT_EQ(view().kitCountLabel()->text(), QStringLiteral("0 kits"));
+    EXPECT_EQ(view().sampleCountLabel()->text(), QStringLiteral("340 samples"));
+}
+
+TEST_F(ContentViewTest, TheSaveButtonGoesThroughEditSaveAndSuccess) {
+    openStandardCard();
+    ContentView& v = view();
+    EXPECT_EQ(v.saveButton()->text(), QStringLiteral("Save"));
+    EXPECT_FALSE(v.saveButton()->isEnabled());
+    EXPECT_EQ(v.saveButton()->toolTip(), QStringLiteral("No changes to save"));
+
+    library.renameKit(0, "Edited");
+    EXPECT_EQ(v.saveButton()->text(), QStringLiteral("Save \u25CF"));
+    EXPECT_TRUE(v.saveButton()->isEnabled());
+    EXPECT_EQ(v.saveButton()->palette().color(QPalette::ButtonText), Palette::red());
+    EXPECT_TRUE(v.unsavedBadge()->isVisibleTo(&v));
+
+    save(); // the worker waits in the background
+    EXPECT_TRUE(library.isExporting());
+    EXPECT_TRUE(v.saveProgress()->isVisibleTo(&v));
+    EXPECT_FALSE(v.saveButton()->isVisibleTo(&v));
+    EXPECT_FALSE(v.saveButton()->isEnabled());
+
+    testing::finishBackgroundWork(harness);
+    EXPECT_FALSE(library.isExporting());
+    EXPECT_TRUE(v.saveButton()->isVisibleTo(&v));
+    EXPECT_EQ(v.saveButton()->text(), QStringLiteral("Save"));
+    EXPECT_FALSE(v.saveButton()->isEnabled());
+    EXPECT_EQ(v.saveButton()->toolTip(), QStringLiteral("No changes to save"));
+    EXPECT_FALSE(v.unsavedBadge()->isVisibleTo(&v));
+    EXPECT_FALSE(v.showingExportError());
+    EXPECT_NE(testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd").find("<Nm0>69</Nm0>"),
+              std::string::npos);
+}
+
+TEST_F(ContentViewTest, AFailedSaveShowsCouldntSaveAndKeepsTheChanges) {
+    openStandardCard();
+    view().show();
+    library.renameKit(0, "Edited");
+    std::filesystem::remove_all(harness.cardFolder()); // the card was taken out
+    save();
+    testing::finishBackgroundWork(harness);
+
+    ASSERT_TRUE(view().showingExportError());
+    EXPECT_FALSE(view().showingExportError()->isEmpty());
+    QMessageBox* alert = testing::visibleMessageBox("couldntSaveAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Save"));
+    EXPECT_EQ(alert->text(), *view().showingExportError());
+    EXPECT_EQ(view().saveButton()->text(), QStringLiteral("Save \u25CF"));
+    EXPECT_TRUE(view().saveButton()->isEnabled());
+
+    ASSERT_TRUE(testing::clickButton(*alert, QStringLiteral("OK")));
+    settle(harness);
+    EXPECT_FALSE(view().showingExportError());
+    EXPECT_EQ(testing::visibleMessageBox("couldntSaveAlert"), nullptr);
+    EXPECT_TRUE(library.hasUnsavedChanges());
+}
+
+TEST_F(ContentViewTest, StartReopensTheBookmarkedCardAndTheLastKit) {
+    CardBuilder::standard(harness.cardFolder());
+    std::string path = harness.cardFolder().string();
+    harness.platform.preferences.setBytes(RolandLibrary::bookmarkKey, Bytes(path.begin(), path.end()));
+    harness.platform.preferences.setInteger(ContentView::lastKitSlotKey, 1);
+    view().start();
+    EXPECT_TRUE(library.isLoaded());
+    EXPECT_EQ(library.selectedKitSlot(), 1);
+    EXPECT_EQ(view().kitEditor()->isVisibleTo(&view()), true);
+    EXPECT_FALSE(view().selectKitPrompt()->isVisibleTo(&view()));
+}
+
+TEST_F(ContentViewTest, AStoredSlotOfNoKitShowsSelectAKit) {
+    harness.platform.preferences.setInteger(ContentView::lastKitSlotKey, 55);
+    openStandardCard();
+    view().start();
+    EXPECT_EQ(library.selectedKitSlot(), 55);
+    EXPECT_EQ(view().kitEditor(), nullptr);
+    EXPECT_TRUE(view().selectKitPrompt()->isVisibleTo(&view()));
+
+    library.setSelectedKitSlot(1);
+    EXPECT_NE(view().kitEditor(), nullptr);
+    EXPECT_EQ(harness.platform.preferences.integerValue(ContentView::lastKitSlotKey), 1);
+}
+
+TEST_F(ContentViewTest, StartWithoutABookmarkLeavesTheWelcomeScreenWithoutError) {
+    view().start();
+    EXPECT_FALSE(library.isLoaded());
+    EXPECT_FALSE(library.lastError());
+    EXPECT_TRUE(view().isShowingWelcome());
+    EXPECT_FALSE(library.selectedKitSlot());
+}
+
+TEST_F(ContentViewTest, DeselectingKeepsTheStoredSlot) {
+    openStandardCard();
+    view();
+    library.setSelectedKitSlot(0);
+    library.setSelectedKitSlot(std::nullopt);
+    EXPECT_EQ(harness.platform.preferences.integerValue(ContentView::lastKitSlotKey), 0);
+    EXPECT_TRUE(view().selectKitPrompt()->isVisibleTo(&view()));
+}
+
+TEST_F(ContentViewTest, TheShortcutsSheetFollowsTheLibraryFlag) {
+    openStandardCard();
+    view().show();
+    library.setShowingShortcutsHelp(true);
+    ASSERT_NE(view().shortcutsSheet(), nullptr);
+    EXPECT_TRUE(view().shortcutsSheet()->isVisible());
+    QTest::keyClick(view().shortcutsSheet(), Qt::Key_Escape);
+    settle(harness);
+    EXPECT_EQ(view().shortcutsSheet(), nullptr);
+    EXPECT_FALSE(library.showingShortcutsHelp());
+}
+
+TEST_F(ContentViewTest, TheTagsButtonOpensTheTagSheet) {
+    openStandardCard();
+    view().show();
+    EXPECT_EQ(view().tagsButton()->toolTip(), ContentView::tagsHelpText());
+    QTest::mouseClick(view().tagsButton(), Qt::LeftButton);
+    ASSERT_TRUE(view().showingTagEditor());
+    view().tagEditorSheet()->accept();
+    settle(harness);
+    EXPECT_FALSE(view().showingTagEditor());
+}
+
+// ---- the folder drop ----
+
+class ContentViewDropTest : public ContentViewTest {
+protected:
+    ContentViewDropTest() : ContentViewTest(TestBackgroundWork::Mode::inlined) {}
+
+    // Drags the folders over the view and drops them; true when the drop was accepted.
+    bool drop(std::initializer_list<std::filesystem::path> folders) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& folder : folders)
+            urls << QUrl::fromLocalFile(toQString(folder));
+        data.setUrls(urls);
+        QPoint at(100, 100);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view(), &dropped);
+        settle(harness);
+        return dropped.isAccepted();
+    }
+};
+
+TEST_F(ContentViewDropTest, OnlyTheFirstDroppedFolderOpensForThisRun) {
+    CardBuilder::standard(harness.temp / "first");
+    CardBuilder(harness.temp / "second").kit(5).tagList();
+    view().show();
+    ASSERT_TRUE(drop({harness.temp / "first", harness.temp / "second", harness.temp.path()}));
+    EXPECT_TRUE(library.isLoaded());
+    EXPECT_EQ(library.rootURL(), harness.temp / "first");
+    EXPECT_EQ(library.kits().size(), 2u);
+    EXPECT_FALSE(harness.platform.preferences.bytesValue(RolandLibrary::bookmarkKey));
+}
+
+TEST_F(ContentViewDropTest, AFolderThatIsNoCardKeepsTheOpenCard) {
+    openStandardCard();
+    view().show();
+    std::filesystem::create_directories(harness.temp / "empty");
+    ASSERT_TRUE(drop({harness.temp / "empty"}));
+    EXPECT_EQ(library.rootURL(), harness.cardFolder());
+    ASSERT_TRUE(library.lastError());
+    EXPECT_FALSE(view().isShowingWelcome());
+}
+
+TEST_F(ContentViewDropTest, AFileIsRefused) {
+    testing::writeFile(harness.temp / "notes.txt", "x");
+    EXPECT_FALSE(drop({harness.temp / "notes.txt"}));
+    EXPECT_FALSE(library.isLoaded());
+}
+
+TEST_F(ContentViewDropTest, ADropOverUnsavedChangesAsksFirst) {
+    openStandardCard();
+    view().show();
+    CardBuilder(harness.temp / "other").kit(9).tagList();
+    library.renameKit(0, "Edited");
+
+    ASSERT_TRUE(drop({harness.temp / "other"}));
+    QMessageBox* question = testing::visibleMessageBox("unsavedChangesQuestion");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Cancel")));
+    settle(harness);
+    EXPECT_EQ(library.rootURL(), harness.cardFolder());
+    EXPECT_TRUE(library.hasUnsavedChanges());
+
+    ASSERT_TRUE(drop({harness.temp / "other"}));
+    question = testing::visibleMessageBox("unsavedChangesQuestion");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Save")));
+    settle(harness);
+    EXPECT_EQ(library.rootURL(), harness.temp / "other");
+    EXPECT_NE(testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd").find("<Nm0>69</Nm0>"),
+              std::string::npos);
+}
+
+TEST_F(ContentViewDropTest, DontSaveOpensTheDroppedCardWithoutWriting) {
+    openStandardCard();
+    view().show();
+    CardBuilder(harness.temp / "other").kit(9).tagList();
+    std::string before = testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd");
+    library.renameKit(0, "Edited");
+    ASSERT_TRUE(drop({harness.temp / "other"}));
+    QMessageBox* question = testing::visibleMessageBox("unsavedChangesQuestion");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Don't Save")));
+    settle(harness);
+    EXPECT_EQ(library.rootURL(), harness.temp / "other");
+    EXPECT_EQ(testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd"), before);
+}
+
+} // namespace
+} // namespace padwright
