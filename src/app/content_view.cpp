@@ -105,6 +105,14 @@ private:
     QColor colour_;
 };
 
+QToolButton* toolbarButton(const char* objectName, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
 QLabel* captionLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -289,20 +297,14 @@ QWidget* ContentView::makeToolbar(QWidget* parent) {
     tags->setShortcutContext(Qt::WindowShortcut);
     tags->setToolTip(tagsHelpText());
     connect(tags, &QAction::triggered, this, &ContentView::showTagEditor);
-    tagsButton_ = new QToolButton(bar);
-    tagsButton_->setObjectName(QStringLiteral("tagsButton"));
+    tagsButton_ = toolbarButton("tagsButton", bar);
     tagsButton_->setDefaultAction(tags);
-    tagsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tagsButton_->setAutoRaise(true);
     Palette::setTextColor(*tagsButton_, Palette::blue());
     row->addWidget(tagsButton_);
 
     saveStack_ = new QStackedWidget(bar);
-    saveButton_ = new QToolButton(saveStack_);
-    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_ = toolbarButton("saveButton", saveStack_);
     saveButton_->setIcon(Icons::systemImage("square.and.arrow.down"));
-    saveButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    saveButton_->setAutoRaise(true);
     connect(saveButton_, &QToolButton::clicked, this, &ContentView::save);
     auto* progress = new QProgressBar(saveStack_);
     progress->setObjectName(QStringLiteral("saveProgress"));

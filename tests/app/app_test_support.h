@@ -1,11 +1,11 @@
 #pragma once
 
 #include "library_harness.h"
+#include "qt_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -32,17 +32,6 @@ inline void finishBackgroundWork(LibraryHarness& harness) {
     settle(harness);
 }
 
-// Runs the event loop until done() holds; false when it does not within the time limit.
-inline bool processUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // The visible message box with the object name, among all top-level widgets.
 inline QMessageBox* visibleMessageBox(const char* objectName) {
     for (QWidget* widget : QApplication::allWidgets()) {
@@ -62,6 +51,16 @@ inline bool clickButton(QMessageBox& box, const QString& text) {
         }
     }
     return false;
+}
+
+// Answers the unsaved-changes question with the button and lets the answer take effect; false
+// when no question is shown.
+inline bool answerUnsavedChangesQuestion(LibraryHarness& harness, const QString& button) {
+    QMessageBox* question = visibleMessageBox("unsavedChangesQuestion");
+    if (!question || !clickButton(*question, button))
+        return false;
+    settle(harness);
+    return true;
 }
 
 } // namespace padwright::testing

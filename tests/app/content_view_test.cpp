@@ -328,18 +328,12 @@ TEST_F(ContentViewDropTest, ADropOverUnsavedChangesAsksFirst) {
     library.renameKit(0, "Edited");
 
     ASSERT_TRUE(drop({harness.temp / "other"}));
-    QMessageBox* question = testing::visibleMessageBox("unsavedChangesQuestion");
-    ASSERT_NE(question, nullptr);
-    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Cancel")));
-    settle(harness);
+    ASSERT_TRUE(testing::answerUnsavedChangesQuestion(harness, QStringLiteral("Cancel")));
     EXPECT_EQ(library.rootURL(), harness.cardFolder());
     EXPECT_TRUE(library.hasUnsavedChanges());
 
     ASSERT_TRUE(drop({harness.temp / "other"}));
-    question = testing::visibleMessageBox("unsavedChangesQuestion");
-    ASSERT_NE(question, nullptr);
-    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Save")));
-    settle(harness);
+    ASSERT_TRUE(testing::answerUnsavedChangesQuestion(harness, QStringLiteral("Save")));
     EXPECT_EQ(library.rootURL(), harness.temp / "other");
     EXPECT_NE(testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd").find("<Nm0>69</Nm0>"),
               std::string::npos);
@@ -352,10 +346,7 @@ TEST_F(ContentViewDropTest, DontSaveOpensTheDroppedCardWithoutWriting) {
     std::string before = testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd");
     library.renameKit(0, "Edited");
     ASSERT_TRUE(drop({harness.temp / "other"}));
-    QMessageBox* question = testing::visibleMessageBox("unsavedChangesQuestion");
-    ASSERT_NE(question, nullptr);
-    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Don't Save")));
-    settle(harness);
+    ASSERT_TRUE(testing::answerUnsavedChangesQuestion(harness, QStringLiteral("Don't Save")));
     EXPECT_EQ(library.rootURL(), harness.temp / "other");
     EXPECT_EQ(testing::readFile(harness.cardFolder() / "KIT" / "kit000.spd"), before);
 }

@@ -22,12 +22,7 @@ protected:
     // Closes the window and answers the question with the button; returns whether it closed.
     bool closeAnswering(const QString& answer) {
         window.close();
-        QMessageBox* question = testing::visibleMessageBox("unsavedChangesQuestion");
-        EXPECT_NE(question, nullptr);
-        if (question) {
-            EXPECT_TRUE(testing::clickButton(*question, answer));
-        }
-        testing::settle(harness);
+        EXPECT_TRUE(testing::answerUnsavedChangesQuestion(harness, answer));
         return !window.isVisible();
     }
 

@@ -122,11 +122,8 @@ TEST_F(PreferencesViewTest, ChangeLocationOverUnsavedChangesAsksFirst) {
     library.renameKit(0, "Edited");
     harness.platform.chooser.answer = harness.cardFolder();
     QTest::mouseClick(view.changeLocationButton(), Qt::LeftButton);
-    QMessageBox* question = testing::visibleMessageBox("unsavedChangesQuestion");
-    ASSERT_NE(question, nullptr);
     EXPECT_TRUE(harness.platform.chooser.requests.empty());
-    ASSERT_TRUE(testing::clickButton(*question, QStringLiteral("Cancel")));
-    testing::settle(harness);
+    ASSERT_TRUE(testing::answerUnsavedChangesQuestion(harness, QStringLiteral("Cancel")));
     EXPECT_TRUE(harness.platform.chooser.requests.empty());
     EXPECT_TRUE(library.hasUnsavedChanges());
 }

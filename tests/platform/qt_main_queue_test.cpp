@@ -1,5 +1,6 @@
 #include "platform/qt_background_work.h"
 #include "platform/qt_main_queue.h"
+#include "qt_test_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,16 +16,7 @@
 namespace padwright {
 namespace {
 
-// Runs the event loop until done() holds; false when it does not within the time limit.
-bool processUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing::processUntil;
 
 void processFor(int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
