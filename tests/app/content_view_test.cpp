@@ -128,6 +128,17 @@ TEST_F(ContentViewTest, TheWelcomeScreenShowsUntilACardIsLoaded) {
     EXPECT_EQ(view().pathLabel()->text(), toQString(harness.cardFolder()));
 }
 
+TEST_F(ContentViewTest, ALongCardPathShowsItsEnd) {
+    std::filesystem::path deep = harness.temp / std::string(120, 'd') / "Roland" / "SPD-SX";
+    CardBuilder::standard(deep);
+    harness.open(deep);
+    ElidedLabel* path = view().pathLabel();
+    path->resize(160, path->height());
+    QString shown = path->shownText();
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Roland/SPD-SX"))) << shown.toStdString();
+}
+
 TEST_F(ContentViewTest, TheStatusBarCountsKitsAndSamples) {
     CardBuilder(harness.cardFolder())
         .kit(0, {.name = "Solo"})
