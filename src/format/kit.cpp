@@ -218,6 +218,24 @@ void Kit::updatePad(std::int64_t n, const std::function<void(Pad&)>& change) {
     isDirty = true;
 }
 
+void Kit::swapPads(std::int64_t a, std::int64_t b) {
+    const SpdNode* padA = nthPad(node, a);
+    const SpdNode* padB = nthPad(node, b);
+    if (padA == nullptr || padB == nullptr)
+        return;
+    // Copies taken before either element changes.
+    const SpdNode treeA = *padA;
+    const SpdNode treeB = *padB;
+    if (*nthPad(node, a) != treeB) {
+        node.replaceChild("PadPrm", a, treeB);
+        isDirty = true;
+    }
+    if (*nthPad(node, b) != treeA) {
+        node.replaceChild("PadPrm", b, treeA);
+        isDirty = true;
+    }
+}
+
 void Kit::setWave(std::int64_t globalIndex, std::int64_t n) {
     updatePad(n, [globalIndex](Pad& pad) { pad.setWave(globalIndex); });
 }

@@ -121,6 +121,9 @@ struct Kit {
     void setPad(std::int64_t n, Pad::IntProperty p, std::int64_t value);
     void setPad(std::int64_t n, Pad::FlagProperty p, bool value);
     void updatePad(std::int64_t n, const std::function<void(Pad&)>& change);
+    // Exchanges the PadPrm elements a and b whole, each with its whitespace; marks the kit dirty
+    // only when a tree changed. An index out of range does nothing.
+    void swapPads(std::int64_t a, std::int64_t b);
     // Writes each pad back by index without comparing; isDirty is left to the caller.
     void replacePads(const std::vector<Pad>& pads);
 

@@ -14,22 +14,6 @@ constexpr std::string_view kPadChange = "Pad Change";
 constexpr std::string_view kSoundChange = "Sound Change";
 constexpr std::string_view kTagChange = "Tag Change";
 
-// Exchanges the element trees of pads a and b, each moving whole with its whitespace.
-void exchangePads(Kit& kit, std::int64_t a, std::int64_t b) {
-    auto padA = detail::padAt(kit, a);
-    auto padB = detail::padAt(kit, b);
-    if (!padA || !padB)
-        return;
-    if (detail::padAt(kit, a)->node != padB->node) {
-        kit.node.replaceChild("PadPrm", a, padB->node);
-        kit.isDirty = true;
-    }
-    if (detail::padAt(kit, b)->node != padA->node) {
-        kit.node.replaceChild("PadPrm", b, padA->node);
-        kit.isDirty = true;
-    }
-}
-
 // The effects panel passes 1 or 2; any other unit addresses unit 2.
 int effectUnit(int unit) {
     return unit == 1 ? 1 : 2;
@@ -160,7 +144,7 @@ void RolandLibrary::setKitFxParam(std::int64_t slot, int unit, int index, std::i
 }
 
 void RolandLibrary::swapPads(std::int64_t slot, std::int64_t a, std::int64_t b) {
-    editKit(slot, [a, b](Kit& kit) { exchangePads(kit, a, b); });
+    editKit(slot, [a, b](Kit& kit) { kit.swapPads(a, b); });
 }
 
 // ---- pad edits ----
