@@ -68,13 +68,13 @@ void RolandLibrary::deleteWave(std::int64_t globalIndex) {
 
     // A pending sample that the running save is writing may reach the card all the same, so it
     // is removed from there by the next save like a saved one; its staged file may still be
-    // being read and stays.
+    // being read and stays. So is a pending one without a staged copy: only an undo after its
+    // save gives a sample that mark back, and its files are on the card.
     const bool beingSaved = savingWaves_.contains(globalIndex);
-    if (removed.isPending && !beingSaved) {
-        if (auto staged = stagedAudioFiles_.find(globalIndex); staged != stagedAudioFiles_.end()) {
-            fileops::removeFile(staged->second);
-            stagedAudioFiles_.erase(staged);
-        }
+    const auto staged = stagedAudioFiles_.find(globalIndex);
+    if (removed.isPending && !beingSaved && staged != stagedAudioFiles_.end()) {
+        fileops::removeFile(staged->second);
+        stagedAudioFiles_.erase(staged);
     } else {
         stagedAudioFiles_.erase(globalIndex);
         pendingDeletions_.insert_or_assign(globalIndex, std::move(removed));

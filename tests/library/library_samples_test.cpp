@@ -300,6 +300,28 @@ TEST(SampleDeletion, APendingSampleTakesItsStagedFileWithIt) {
     EXPECT_FALSE(library.hasUnsavedChanges());
 }
 
+TEST(SampleDeletion, ASampleMarkedPendingAgainByAnUndoAfterItsSaveIsRemovedFromTheCard) {
+    LibraryHarness h;
+    RolandLibrary& library = h.openStandardCard();
+    ASSERT_TRUE(importNow(h, sourceFile(h, "kick.wav"), "kick").ok());
+    library.renameWave(201, "Kick");
+    library.undoManager().endGroup();
+    ASSERT_TRUE(saveNow(h).ok());
+    ASSERT_TRUE(fs::exists(h.cardFolder() / "WAVE/DATA/02/kick.wav"));
+    // The undo puts back the value recorded before the save, pending mark included, while the
+    // sample's files are on the card and its staged entry is gone.
+    library.undoManager().undo();
+    ASSERT_TRUE(library.findWave(201)->isPending);
+    ASSERT_FALSE(library.stagedAudioFiles().contains(201));
+
+    library.deleteWave(201);
+    EXPECT_TRUE(library.pendingDeletions().contains(201));
+    ASSERT_TRUE(saveNow(h).ok());
+    EXPECT_FALSE(fs::exists(h.cardFolder() / "WAVE/PRM/02/01.spd"));
+    EXPECT_FALSE(fs::exists(h.cardFolder() / "WAVE/DATA/02/kick.wav"));
+    EXPECT_FALSE(library.hasUnsavedChanges());
+}
+
 TEST(SampleDeletion, UnknownNumbersChangeNothing) {
     LibraryHarness h;
     RolandLibrary& library = h.openStandardCard();
