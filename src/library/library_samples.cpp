@@ -181,8 +181,9 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
                 return;
             }
             SpdNode tree = newSampleTree(sampleName, tag, fileops::twoDigits(bank) + "/" + fileName);
-            library.insertWaveSorted(Wave{bank, g % kFilesPerBank, std::move(tree), true, true});
+            // The staged entry first: observers told of the new sample may ask for its audio.
             library.stagedAudioFiles_.insert_or_assign(g, staged);
+            library.insertWaveSorted(Wave{bank, g % kFilesPerBank, std::move(tree), true, true});
             if (done)
                 done(g);
         });

@@ -143,6 +143,18 @@ TEST(SampleImport, AddsADirtyPendingSampleWithTheNewTreeAndAStagedCopy) {
     EXPECT_FALSE(fs::exists(h.cardFolder() / "WAVE/PRM/02/01.spd"));
 }
 
+TEST(SampleImport, ObserversToldOfTheNewSampleFindItsAudio) {
+    LibraryHarness h;
+    RolandLibrary& library = h.openStandardCard();
+    std::optional<fs::path> seen;
+    Subscription watch = library.subscribe([&](const Change& change) {
+        if (change.field == Field::waves && change.kind == Change::Kind::inserted)
+            seen = library.audioURL(*library.findWave(change.ids.at(0)));
+    });
+    ASSERT_TRUE(importNow(h, sourceFile(h, "kick.wav"), "kick").ok());
+    EXPECT_EQ(seen, library.stagingDir() / "02" / "kick.wav");
+}
+
 TEST(SampleImport, KeepsTheFirstTwelveCharactersOfTheName) {
     LibraryHarness h;
     h.openStandardCard();
