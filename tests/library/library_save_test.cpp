@@ -378,6 +378,27 @@ TEST(Save, AFailingBackupDoesNotStopTheSave) {
     EXPECT_FALSE(library.hasUnsavedChanges());
 }
 
+TEST(Save, ABackupThatFailsHalfWayLeavesThePreviousOneWhole) {
+    LibraryHarness h;
+    RolandLibrary& library = h.openStandardCard();
+    writeFile(backupOf(h) / "KIT/kit000.spd", "previous backup");
+    // A card file whose path is just short enough to read, but too long once it lies in the
+    // folder the new backup is built in, so the copy fails after others were copied.
+    constexpr std::size_t kPathLength = 4080; // the system's limit is 4095 bytes
+    fs::path deep = h.cardFolder() / "KIT";
+    while (deep.string().size() + 201 < kPathLength - 20)
+        deep /= std::string(200, 'd');
+    writeFile(deep / std::string(kPathLength - deep.string().size() - 1, 'f'), "deep");
+
+    library.setKitLevel(0, 44);
+    ASSERT_TRUE(saveNow(h).ok());
+    EXPECT_FALSE(library.hasUnsavedChanges());
+    EXPECT_EQ(filesBelow(backupOf(h)),
+              (std::map<std::string, std::string>{{"KIT/kit000.spd", "previous backup"}}));
+    std::vector<fs::path> entries(fs::directory_iterator(h.platform.folders.documentsFolder), {});
+    EXPECT_EQ(entries, std::vector<fs::path>{backupOf(h)});
+}
+
 TEST(Save, ABackupSetAsideByAnInterruptedReplacementIsReplacedCleanly) {
     LibraryHarness h;
     RolandLibrary& library = h.openStandardCard();
