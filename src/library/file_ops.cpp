@@ -375,8 +375,13 @@ void replaceFolder(const fs::path& built, const fs::path& target) {
         std::error_code statusError;
         return fs::exists(fs::symlink_status(item, statusError));
     };
-    if (!present(target) && present(aside))
+    // A set-aside backup without a target is the last good one (a crash came between the two
+    // renames): put it back, and never remove it when that fails.
+    if (!present(target) && present(aside)) {
         fs::rename(aside, target, ec);
+        if (ec)
+            fail("replace", target, {}, ec);
+    }
     fs::remove_all(aside, ec);
     const bool hadTarget = present(target);
     if (hadTarget) {
