@@ -128,3 +128,10 @@ auto captureResult(F&& job) -> Result<std::invoke_result_t<F>> {
 }
 
 } // namespace padwright
+
+template <>
+struct std::hash<padwright::LibraryError> {
+    std::size_t operator()(const padwright::LibraryError& error) const noexcept {
+        return std::hash<int>()(static_cast<int>(error.code()));
+    }
+};

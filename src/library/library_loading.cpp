@@ -231,6 +231,7 @@ void RolandLibrary::load(const fs::path& folder) {
     rootPath_ = root.string();
     isLoaded_ = true;
     lastError_.reset();
+    ++cardGeneration_;
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

@@ -162,7 +162,7 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
 
     runInBackground<void>(
         background_, mainQueue_, [file, staged, bankFolder] { copyIntoStaging(file, staged, bankFolder); },
-        [alive, root = *rootURL_, g, bank, fileName, staged, sampleName = std::string(name), tag,
+        [alive, generation = cardGeneration_, g, bank, fileName, staged, sampleName = std::string(name), tag,
          done = std::move(done)](Result<void> copied) {
             auto self = alive.lock();
             if (!self || *self == nullptr)
@@ -175,7 +175,7 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
                 return;
             }
             // Opening a card meanwhile replaced the state this import chose its number in.
-            if (library.rootURL_ != root || library.findWave(g) != nullptr) {
+            if (library.cardGeneration_ != generation || library.findWave(g) != nullptr) {
                 if (done)
                     done(Failure{std::string(kCardChanged)});
                 return;

@@ -99,14 +99,14 @@ void RolandLibrary::save(Completion<void> done) {
 
     runInBackground<ExportResult>(
         background_, mainQueue_, [snapshot] { return performExport(*snapshot); },
-        [alive, snapshot, done = std::move(done)](Result<ExportResult> result) {
+        [alive, snapshot, generation = cardGeneration_, done = std::move(done)](Result<ExportResult> result) {
             auto self = alive.lock();
             if (!self || *self == nullptr)
                 return;
             RolandLibrary& library = **self;
             library.savingWaves_.clear();
             // A card opened meanwhile is not the one that was written.
-            if (result && library.rootURL_ == snapshot->root) {
+            if (result && library.cardGeneration_ == generation) {
                 library.apply(snapshot->pendingDeletions, result.value());
             } else {
                 library.isExporting_ = false;

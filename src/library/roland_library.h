@@ -430,6 +430,9 @@ private:
     UndoManager undoManager_;
     std::filesystem::path stagingDir_;
     std::unique_ptr<RepeatingTimer> autoSaveTimer_;
+    // Counts successful opens, so work started on one card never lands on the next, even one
+    // mounted at the same path.
+    std::uint64_t cardGeneration_ = 0;
 
     // Preferences.
     bool autoSaveEnabled_ = true;

@@ -231,6 +231,22 @@ TEST(SampleImport, AnImportFinishingAfterAnotherCardWasOpenedAddsNothing) {
     EXPECT_TRUE(library.stagedAudioFiles().empty());
 }
 
+TEST(SampleImport, AnImportFinishingAfterTheSameFolderWasOpenedAgainAddsNothing) {
+    // The folder may now hold another card (a different SD card mounted at the same place), so
+    // a number chosen on the old state must not be used.
+    LibraryHarness h(TestBackgroundWork::Mode::manual);
+    RolandLibrary& library = h.openStandardCard();
+    const std::size_t before = library.waves().size();
+    Captured<std::int64_t> imported;
+    library.importSample(sourceFile(h, "kick.wav"), "kick", 0, imported.callback());
+    library.load(*library.rootURL());
+    h.platform.background.runAll();
+    h.platform.mainQueue.pump();
+    EXPECT_FALSE(imported.ok());
+    EXPECT_EQ(library.waves().size(), before);
+    EXPECT_TRUE(library.stagedAudioFiles().empty());
+}
+
 // ---- file names ----
 
 TEST(SampleImport, NamesTakenByASampleOrTheCardFolderGetANumberedSuffix) {
