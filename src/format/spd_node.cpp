@@ -19,16 +19,13 @@ struct SpdNode::Block {
 };
 
 SpdNode::SpdNode(const SpdNode& other) noexcept
-    : name_(other.name_), leading_(other.leading_), text_(other.text_), block_(other.block_),
-      content_(other.content_), hasLeading_(other.hasLeading_) {
-    if (block_)
-        block_->refs.fetch_add(1, std::memory_order_relaxed);
+    : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
+    copyBodyFrom(other);
 }
 
 SpdNode::SpdNode(SpdNode&& other) noexcept
-    : name_(std::move(other.name_)), leading_(std::move(other.leading_)), text_(std::move(other.text_)),
-      block_(std::exchange(other.block_, nullptr)), content_(other.content_), hasLeading_(other.hasLeading_) {
-    other.content_ = Content::leaf;
+    : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
+    moveBodyFrom(other);
 }
 
 SpdNode& SpdNode::operator=(const SpdNode& other) noexcept {
@@ -41,45 +38,89 @@ SpdNode& SpdNode::operator=(const SpdNode& other) noexcept {
 
 SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
     if (this != &other) {
-        releaseBlock();
-        name_ = std::move(other.name_);
-        leading_ = std::move(other.leading_);
-        text_ = std::move(other.text_);
-        block_ = std::exchange(other.block_, nullptr);
-        content_ = std::exchange(other.content_, Content::leaf);
+        destroyBody();
+        name_ = other.name_;
+        leading_ = other.leading_;
         hasLeading_ = other.hasLeading_;
+        content_ = other.content_;
+        moveBodyFrom(other);
     }
     return *this;
 }
 
-SpdNode::~SpdNode() { releaseBlock(); }
+SpdNode::~SpdNode() { destroyBody(); }
 
-void SpdNode::releaseBlock() noexcept {
-    if (!block_)
+// Leaves the body unconstructed; the caller constructs a new one before anything reads it.
+void SpdNode::destroyBody() noexcept {
+    switch (content_) {
+    case Content::leaf:
+        body_.text.~SpdText();
         return;
-    if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete block_;
-    block_ = nullptr;
+    case Content::container:
+        if (body_.block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete body_.block;
+        return;
+    case Content::selfClosing:
+        return;
+    }
+}
+
+// Constructs the body from other's, whose kind content_ already holds.
+void SpdNode::copyBodyFrom(const SpdNode& other) noexcept {
+    switch (content_) {
+    case Content::leaf:
+        new (&body_.text) SpdText(other.body_.text);
+        return;
+    case Content::container:
+        body_.block = other.body_.block;
+        body_.block->refs.fetch_add(1, std::memory_order_relaxed);
+        return;
+    case Content::selfClosing:
+        return;
+    }
+}
+
+// Takes other's body; other is left an empty leaf.
+void SpdNode::moveBodyFrom(SpdNode& other) noexcept {
+    switch (content_) {
+    case Content::leaf:
+        new (&body_.text) SpdText(std::move(other.body_.text));
+        break;
+    case Content::container:
+        body_.block = other.body_.block;
+        new (&other.body_.text) SpdText();
+        break;
+    case Content::selfClosing:
+        new (&other.body_.text) SpdText();
+        break;
+    }
+    other.content_ = Content::leaf;
+}
+
+void SpdNode::adoptBlock(Block* block) noexcept {
+    destroyBody();
+    body_.block = block;
+    content_ = Content::container;
 }
 
 SpdNode::Block& SpdNode::ownBlock() {
     assert(isContainer() && "only containers have children");
-    if (!block_) {
-        block_ = new Block;
-    } else if (block_->refs.load(std::memory_order_acquire) != 1) {
+    Block* block = body_.block;
+    if (block->refs.load(std::memory_order_acquire) != 1) {
         auto* copy = new Block;
-        copy->nodes = block_->nodes;
-        copy->closing = block_->closing;
-        copy->hasClosing = block_->hasClosing;
-        releaseBlock();
-        block_ = copy;
+        copy->nodes = block->nodes;
+        copy->closing = block->closing;
+        copy->hasClosing = block->hasClosing;
+        if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete block;
+        body_.block = copy;
     }
-    return *block_;
+    return *body_.block;
 }
 
 SpdNode SpdNode::leaf(std::string_view name, std::string_view text) {
     SpdNode n;
-    n.name_ = SpdText(name);
+    n.setName(name);
     n.setLeaf(text);
     return n;
 }
@@ -87,49 +128,52 @@ SpdNode SpdNode::leaf(std::string_view name, std::string_view text) {
 SpdNode SpdNode::container(std::string_view name, std::vector<SpdNode> children,
                            std::optional<std::string_view> closingWhitespace) {
     SpdNode n;
-    n.name_ = SpdText(name);
+    n.setName(name);
     n.setContainer(std::move(children), closingWhitespace);
     return n;
 }
 
 SpdNode SpdNode::selfClosing(std::string_view name) {
     SpdNode n;
-    n.name_ = SpdText(name);
+    n.setName(name);
     n.setSelfClosing();
     return n;
 }
 
 std::span<const SpdNode> SpdNode::nodes() const noexcept {
-    if (!isContainer() || !block_)
+    if (!isContainer())
         return {};
-    return block_->nodes;
+    return body_.block->nodes;
 }
 
 std::optional<std::string_view> SpdNode::closingWhitespace() const noexcept {
-    if (!isContainer() || !block_ || !block_->hasClosing)
+    if (!isContainer() || !body_.block->hasClosing)
         return std::nullopt;
-    return block_->closing.view();
+    return body_.block->closing.view();
 }
 
 void SpdNode::setLeaf(std::string_view text) {
-    releaseBlock();
+    if (isLeaf()) {
+        body_.text.assign(text);
+        return;
+    }
+    SpdText fresh(text);
+    destroyBody();
+    new (&body_.text) SpdText(std::move(fresh));
     content_ = Content::leaf;
-    text_.assign(text);
 }
 
 void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace) {
-    releaseBlock();
-    text_ = SpdText();
-    content_ = Content::container;
-    Block& b = ownBlock();
-    b.nodes = std::move(children);
-    b.hasClosing = closingWhitespace.has_value();
-    b.closing = closingWhitespace ? SpdText(*closingWhitespace) : SpdText();
+    auto* block = new Block;
+    block->nodes = std::move(children);
+    block->hasClosing = closingWhitespace.has_value();
+    if (closingWhitespace)
+        block->closing = SpdText(*closingWhitespace);
+    adoptBlock(block);
 }
 
 void SpdNode::setSelfClosing() {
-    releaseBlock();
-    text_ = SpdText();
+    destroyBody();
     content_ = Content::selfClosing;
 }
 
@@ -144,26 +188,26 @@ void SpdNode::setClosingWhitespace(std::optional<std::string_view> ws) {
 bool operator==(const SpdNode& a, const SpdNode& b) {
     if (a.content_ != b.content_ || a.hasLeading_ != b.hasLeading_)
         return false;
-    if (!unicode::canonicallyEqual(a.name_.view(), b.name_.view()))
+    // Equal atoms are equal bytes; different atoms may still be canonically equivalent.
+    if (a.name_ != b.name_ && !unicode::canonicallyEqual(a.name(), b.name()))
         return false;
-    if (a.hasLeading_ && !unicode::canonicallyEqual(a.leading_.view(), b.leading_.view()))
+    if (a.hasLeading_ && a.leading_ != b.leading_ &&
+        !unicode::canonicallyEqual(detail::atomText(a.leading_), detail::atomText(b.leading_)))
         return false;
     switch (a.content_) {
     case SpdNode::Content::selfClosing:
         return true;
     case SpdNode::Content::leaf:
-        return unicode::canonicallyEqual(a.text_.view(), b.text_.view());
+        return unicode::canonicallyEqual(a.body_.text.view(), b.body_.text.view());
     case SpdNode::Content::container:
         break;
     }
-    if (a.block_ == b.block_)
+    if (a.body_.block == b.body_.block)
         return true;
-    if (a.closingWhitespace() != b.closingWhitespace()) {
-        const auto x = a.closingWhitespace();
-        const auto y = b.closingWhitespace();
-        if (!x || !y || !unicode::canonicallyEqual(*x, *y))
-            return false;
-    }
+    const auto x = a.closingWhitespace();
+    const auto y = b.closingWhitespace();
+    if (x.has_value() != y.has_value() || (x && *x != *y && !unicode::canonicallyEqual(*x, *y)))
+        return false;
     const auto xs = a.nodes();
     const auto ys = b.nodes();
     if (xs.size() != ys.size())
@@ -175,9 +219,16 @@ bool operator==(const SpdNode& a, const SpdNode& b) {
     return true;
 }
 
+// Names are compared as atoms: equal atoms are equal bytes, and a name without an atom is
+// held by no element.
 const SpdNode* SpdNode::child(std::string_view name) const noexcept {
+    if (!isContainer())
+        return nullptr;
+    const std::optional<detail::Atom> atom = detail::findAtom(name);
+    if (!atom)
+        return nullptr;
     for (const SpdNode& c : nodes()) {
-        if (c.name() == name)
+        if (c.name_ == *atom)
             return &c;
     }
     return nullptr;
@@ -185,8 +236,13 @@ const SpdNode* SpdNode::child(std::string_view name) const noexcept {
 
 std::vector<const SpdNode*> SpdNode::children(std::string_view name) const {
     std::vector<const SpdNode*> out;
+    if (!isContainer())
+        return out;
+    const std::optional<detail::Atom> atom = detail::findAtom(name);
+    if (!atom)
+        return out;
     for (const SpdNode& c : nodes()) {
-        if (c.name() == name)
+        if (c.name_ == *atom)
             out.push_back(&c);
     }
     return out;
@@ -231,9 +287,10 @@ std::int64_t SpdNode::intValue(std::string_view name, std::int64_t defaultValue)
 void SpdNode::setChildText(std::string_view name, std::string_view text) {
     if (isContainer()) {
         // Look before unsharing, so an unchanged value costs no copy.
+        const detail::Atom atom = detail::internAtom(name);
         const auto existing = nodes();
         for (std::size_t i = 0; i < existing.size(); ++i) {
-            if (existing[i].name() != name)
+            if (existing[i].name_ != atom)
                 continue;
             if (existing[i].isLeaf() && existing[i].text() == text)
                 return;
@@ -252,10 +309,13 @@ void SpdNode::setChildText(std::string_view name, std::string_view text) {
 void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode& node) {
     if (!isContainer() || n < 0)
         return;
+    const std::optional<detail::Atom> atom = detail::findAtom(name);
+    if (!atom)
+        return;
     const auto existing = nodes();
     std::int64_t ordinal = 0;
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (existing[i].name() != name)
+        if (existing[i].name_ != *atom)
             continue;
         if (ordinal++ == n) {
             if (existing[i].sharesChildrenWith(node) && existing[i] == node)
@@ -300,28 +360,29 @@ void SpdNode::write(int depth, std::string_view lineSeparator, std::string& out)
     };
     if (depth >= 1) {
         if (hasLeading_)
-            out += leading_.view();
+            out += detail::atomText(leading_);
         else
             indent(depth);
     }
+    const std::string_view n = name();
     switch (content_) {
     case Content::selfClosing:
         out += '<';
-        out += name();
+        out += n;
         out += "/>";
         return;
     case Content::leaf:
         out += '<';
-        out += name();
+        out += n;
         out += '>';
-        out += text_.view();
+        out += body_.text.view();
         out += "</";
-        out += name();
+        out += n;
         out += '>';
         return;
     case Content::container:
         out += '<';
-        out += name();
+        out += n;
         out += '>';
         for (const SpdNode& c : nodes())
             c.write(depth + 1, lineSeparator, out);
@@ -330,10 +391,11 @@ void SpdNode::write(int depth, std::string_view lineSeparator, std::string& out)
         else
             indent(depth);
         out += "</";
-        out += name();
+        out += n;
         out += '>';
         return;
     }
 }
 
 } // namespace padwright
+static_assert(sizeof(padwright::SpdNode) == 32, "a node is 32 bytes");

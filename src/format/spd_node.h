@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spd_atom.h"
 #include "spd_text.h"
 
 #include <cstdint>
@@ -13,12 +14,14 @@ namespace padwright {
 
 // One element of a card file. A value: copies share their children until one of them is changed,
 // so copying a whole document, or comparing an unchanged copy with its original, is immediate.
+// A node takes 32 bytes: its name and leading whitespace are atoms, a leaf's short text is held
+// inline, and a container points at its shared children.
 class SpdNode {
 public:
     // The three kinds of body an element can have.
     enum class Content : std::uint8_t { leaf, container, selfClosing };
 
-    SpdNode() = default;
+    SpdNode() noexcept {}
     SpdNode(const SpdNode& other) noexcept;
     SpdNode(SpdNode&& other) noexcept;
     SpdNode& operator=(const SpdNode& other) noexcept;
@@ -31,17 +34,17 @@ public:
                              std::optional<std::string_view> closingWhitespace = std::nullopt);
     static SpdNode selfClosing(std::string_view name);
 
-    std::string_view name() const noexcept { return name_.view(); }
-    void setName(std::string_view name) { name_.assign(name); }
+    std::string_view name() const noexcept { return detail::atomText(name_); }
+    void setName(std::string_view name) { name_ = detail::internAtom(name); }
 
     std::optional<std::string_view> leadingWhitespace() const noexcept {
         if (!hasLeading_)
             return std::nullopt;
-        return leading_.view();
+        return detail::atomText(leading_);
     }
     void setLeadingWhitespace(std::optional<std::string_view> ws) {
+        leading_ = ws ? detail::internAtom(*ws) : detail::kEmptyAtom;
         hasLeading_ = ws.has_value();
-        leading_.assign(ws ? *ws : std::string_view());
     }
 
     Content content() const noexcept { return content_; }
@@ -50,7 +53,7 @@ public:
     bool isSelfClosing() const noexcept { return content_ == Content::selfClosing; }
 
     // The leaf's text; empty for the other kinds.
-    std::string_view text() const noexcept { return isLeaf() ? text_.view() : std::string_view(); }
+    std::string_view text() const noexcept { return isLeaf() ? body_.text.view() : std::string_view(); }
     // The container's children in document order; empty for the other kinds.
     std::span<const SpdNode> nodes() const noexcept;
     // The whitespace before a container's closing tag; absent for system-made containers and
@@ -70,7 +73,7 @@ public:
 
     // True when both are containers whose children are one shared list.
     bool sharesChildrenWith(const SpdNode& other) const noexcept {
-        return block_ != nullptr && block_ == other.block_;
+        return isContainer() && other.isContainer() && body_.block == other.body_.block;
     }
 
     // --- accessors ---
@@ -103,13 +106,24 @@ public:
 
 private:
     struct Block;
-    void releaseBlock() noexcept;
+    // The body holds a leaf's text or a container's block (never null), by content_.
+    union Body {
+        SpdText text;
+        Block* block;
+        Body() noexcept : text() {}
+        ~Body() {}
+    };
+
+    void destroyBody() noexcept;
+    void copyBodyFrom(const SpdNode& other) noexcept;
+    void moveBodyFrom(SpdNode& other) noexcept;
+    // Makes this node a container of the block, which it now owns.
+    void adoptBlock(Block* block) noexcept;
     Block& ownBlock();
 
-    SpdText name_;
-    SpdText leading_;
-    SpdText text_;
-    Block* block_ = nullptr; // container children, shared copy-on-write
+    Body body_;
+    detail::Atom name_ = detail::kEmptyAtom;
+    detail::Atom leading_ = detail::kEmptyAtom;
     Content content_ = Content::leaf;
     bool hasLeading_ = false;
 };
