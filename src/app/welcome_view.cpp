@@ -12,13 +12,20 @@ namespace padwright {
 
 namespace {
 
+// The layout asks a centred label for its height at the layout's full width, where the text
+// takes one line; the height it needs at its own width is fixed here instead.
+void setWrappedText(QLabel& label, const QString& text) {
+    label.setText(text);
+    label.setFixedHeight(label.heightForWidth(WelcomeView::textWidth));
+}
+
 QLabel* centredText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    // A fixed width lets the wrapped text take the height it needs.
     label->setFixedWidth(WelcomeView::textWidth);
+    setWrappedText(*label, text);
     return label;
 }
 
@@ -73,7 +80,7 @@ WelcomeView::WelcomeView(RolandLibrary& library, QWidget* parent)
 
 void WelcomeView::refresh() {
     const auto& error = library_.lastError();
-    error_->setText(error ? QString::fromStdString(*error) : QString());
+    setWrappedText(*error_, error ? QString::fromStdString(*error) : QString());
     error_->setVisible(error.has_value());
 }
 

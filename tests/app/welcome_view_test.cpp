@@ -47,6 +47,23 @@ TEST_F(WelcomeViewTest, ChoosingAFolderWithoutACardShowsTheLibrarysMessage) {
     EXPECT_EQ(view.errorLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
+// The prompt and the error wrap within their width and are shown whole, however wide the window.
+TEST_F(WelcomeViewTest, TheWrappedTextsAreShownWhole) {
+    std::filesystem::create_directories(harness.temp / "empty");
+    harness.platform.chooser.answer = harness.temp / "empty";
+    QTest::mouseClick(view.chooseButton(), Qt::LeftButton);
+    view.resize(1200, 800);
+    QCoreApplication::processEvents();
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (!label->wordWrap())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(label->width(), WelcomeView::textWidth);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().height() * 3 / 2);
+    }
+}
+
 TEST_F(WelcomeViewTest, ACancelledChoiceChangesNothing) {
     harness.platform.chooser.answer = std::nullopt;
     QTest::mouseClick(view.chooseButton(), Qt::LeftButton);
