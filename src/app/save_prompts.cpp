@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace padwright {
 
@@ -22,10 +23,13 @@ QString unsavedChangesQuestion(UnsavedChangesReason reason) {
 
 QMessageBox* showCouldntSaveAlert(QWidget* parent, const QString& message,
                                   std::function<void()> dismissed) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Save"), message,
-                                  QMessageBox::NoButton, parent);
+    const QString title = QStringLiteral("Couldn't Save");
+    // The title is also the alert's own text: macOS shows no title on a message box.
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     alert->setObjectName(QStringLiteral("couldntSaveAlert"));
     alert->setTextFormat(Qt::PlainText);
+    // The informative text is read as rich text when it looks like it; the message is plain.
+    alert->setInformativeText(Qt::convertFromPlainText(message));
     QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);

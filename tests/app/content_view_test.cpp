@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -204,7 +205,8 @@ TEST_F(ContentViewTest, AFailedSaveShowsCouldntSaveAndKeepsTheChanges) {
     QMessageBox* alert = testing::visibleMessageBox("couldntSaveAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Save"));
-    EXPECT_EQ(alert->text(), *view().showingExportError());
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Save"));
+    EXPECT_EQ(alert->informativeText(), Qt::convertFromPlainText(*view().showingExportError()));
     EXPECT_EQ(view().saveButton()->text(), QStringLiteral("Save \u25CF"));
     EXPECT_TRUE(view().saveButton()->isEnabled());
 
