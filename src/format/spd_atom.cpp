@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -30,11 +29,11 @@ public:
         count_ = 1;
     }
 
-    std::optional<Atom> find(std::string_view text) {
+    Atom find(std::string_view text) {
         std::lock_guard lock(mutex_);
         if (auto it = index_.find(text); it != index_.end())
             return it->second;
-        return std::nullopt;
+        return kNoAtom;
     }
 
     Atom intern(std::string_view text) {
@@ -46,7 +45,7 @@ public:
 
 private:
     Atom insertLocked(std::string_view text) {
-        if (count_ >= kChunkSize * kMaxChunks)
+        if (count_ >= kChunkSize * kMaxChunks - 1)
             throw std::length_error("too many distinct element names");
         const std::string_view stored = store(text);
         const std::size_t chunkIndex = count_ >> kChunkBits;
@@ -144,7 +143,9 @@ namespace {
 // The cached atom of a short text, asking the shared table on a miss (adding the text when
 // insert is true). Two ways per set, the newer first, so two texts that share a set do not
 // evict each other.
-std::optional<Atom> cachedAtom(std::string_view text, bool insert) {
+// Returns kNoAtom (a plain value, not an optional, which compiles to slower code here) when the
+// text has none and insert is false.
+Atom cachedAtom(std::string_view text, bool insert) {
     thread_local std::array<std::array<CacheEntry, 2>, 512> cache{};
     const ShortKey key = shortKey(text);
     const std::uint64_t hash = (key.lo * 0x9E3779B97F4A7C15ULL) ^ (key.hi * 0xC2B2AE3D27D4EB4FULL) ^ text.size();
@@ -153,10 +154,10 @@ std::optional<Atom> cachedAtom(std::string_view text, bool insert) {
         if (entry.length == text.size() && entry.key.lo == key.lo && entry.key.hi == key.hi)
             return entry.atom;
     }
-    const std::optional<Atom> atom = insert ? table().intern(text) : table().find(text);
-    if (atom) {
+    const Atom atom = insert ? table().intern(text) : table().find(text);
+    if (atom != kNoAtom) {
         set[1] = set[0];
-        set[0] = {key, *atom, static_cast<std::uint8_t>(text.size())};
+        set[0] = {key, atom, static_cast<std::uint8_t>(text.size())};
     }
     return atom;
 }
@@ -168,10 +169,10 @@ Atom internAtom(std::string_view text) {
         return kEmptyAtom;
     if (text.size() > 16)
         return table().intern(text);
-    return *cachedAtom(text, true);
+    return cachedAtom(text, true);
 }
 
-std::optional<Atom> findAtom(std::string_view text) {
+Atom findAtom(std::string_view text) {
     if (text.empty())
         return kEmptyAtom;
     if (text.size() > 16)

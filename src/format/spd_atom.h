@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 // Element names and whitespace runs come from a tiny vocabulary ("PadPrm", "WvLevel", CR LF and
@@ -20,8 +19,12 @@ inline constexpr Atom kEmptyAtom = 0;
 // The atom of a text; equal texts (byte for byte) get the same atom. Safe from any thread.
 Atom internAtom(std::string_view text);
 
-// The atom of a text if it has one; a text that has none is the name of no element.
-std::optional<Atom> findAtom(std::string_view text);
+// What findAtom returns for a text that has no atom.
+inline constexpr Atom kNoAtom = 0xFFFFFFFF;
+
+// The atom of a text if it has one, else kNoAtom: a text without an atom is the name of no
+// element.
+Atom findAtom(std::string_view text);
 
 // Atoms live in fixed chunks that never move, so reading an atom's text takes no lock. The
 // first chunk is static, so the empty atom reads before anything was interned.

@@ -116,24 +116,42 @@ private:
     std::size_t pos_ = 0;
 };
 
+// True when the text is short and plain ASCII, which needs no decoding; checked inline since
+// nearly every name and value on a card is.
+bool isShortAscii(std::string_view text) {
+    if (text.size() > 32)
+        return false;
+    unsigned char bits = 0;
+    for (char c : text)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
+}
+
 // The text of raw bytes: the bytes themselves when they are valid UTF-8, else a repaired copy
 // held in storage.
 std::string_view decoded(std::string_view raw, std::string& storage) {
-    if (unicode::isValidUtf8(raw))
+    if (isShortAscii(raw) || unicode::isValidUtf8(raw))
         return raw;
     storage = unicode::repairUtf8(raw);
     return storage;
 }
 
-// The recursive reader. Children are gathered on one scratch stack shared by all levels and
-// moved into an exactly sized list when their container closes, so a container costs one list
-// allocation however many children it has.
+// The recursive reader. Every element is built in place on one scratch stack shared by all
+// levels; a container's children, which follow it on the stack, are moved into an exactly sized
+// list when it closes, so a container costs one list allocation however many children it has.
+// Elements are addressed by their index, since the stack grows while children are read.
 class Reader {
 public:
     explicit Reader(ByteScanner& in) : in_(in) {}
 
+    SpdNode parseRoot() {
+        parseElement("", 0);
+        return std::move(scratch_.front());
+    }
+
+private:
     // Whitespace runs hold only ASCII bytes, so they need no decoding.
-    SpdNode parseElement(std::string_view leadingWhitespace, int depth) {
+    void parseElement(std::string_view leadingWhitespace, int depth) {
         in_.expect('<');
         if (depth > SpdDocument::kMaxDepth)
             throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, in_.pos() - 1);
@@ -141,42 +159,37 @@ public:
         std::string nameStorage;
         const std::string_view name = decoded(rawName, nameStorage);
 
-        SpdNode node;
+        const std::size_t self = scratch_.size();
+        SpdNode& node = scratch_.emplace_back();
         node.setName(name);
         node.setLeadingWhitespace(leadingWhitespace);
         if (slash) {
             in_.expect("/>");
             node.setSelfClosing();
-            return node;
+            return;
         }
         in_.expect('>');
 
         std::string_view ws = in_.skipWhitespace();
-        if (in_.atClosingTag(name)) {
-            node.setLeaf("");
-            return node;
-        }
+        if (in_.atClosingTag(name))
+            return; // an empty leaf, as built
         if (!in_.atEnd() && in_.current() == '<') {
-            const std::size_t first = scratch_.size();
             for (;;) {
-                SpdNode child = parseElement(ws, depth + 1);
-                scratch_.push_back(std::move(child));
+                parseElement(ws, depth + 1);
                 ws = in_.skipWhitespace();
                 if (in_.atClosingTag(name))
                     break;
             }
-            std::vector<SpdNode> children(std::make_move_iterator(scratch_.begin() + static_cast<std::ptrdiff_t>(first)),
-                                          std::make_move_iterator(scratch_.end()));
-            scratch_.resize(first);
-            node.setContainer(std::move(children), ws);
-            return node;
+            const auto first = scratch_.begin() + static_cast<std::ptrdiff_t>(self + 1);
+            std::vector<SpdNode> children(std::make_move_iterator(first), std::make_move_iterator(scratch_.end()));
+            scratch_.resize(self + 1);
+            scratch_[self].setContainer(std::move(children), ws);
+            return;
         }
         std::string textStorage;
         node.setLeaf(decoded(in_.readText(name), textStorage));
-        return node;
     }
 
-private:
     ByteScanner& in_;
     std::vector<SpdNode> scratch_;
 };
@@ -189,7 +202,7 @@ SpdDocument SpdDocument::parse(std::string_view bytes) {
     ByteScanner in(bytes);
     SpdDocument doc;
     Reader reader(in);
-    doc.root = reader.parseElement("", 0);
+    doc.root = reader.parseRoot();
     doc.trailingBytes = std::string(in.rest());
     doc.lineSeparator = std::string(detectLineSeparator(bytes));
     return doc;

@@ -224,11 +224,11 @@ bool operator==(const SpdNode& a, const SpdNode& b) {
 const SpdNode* SpdNode::child(std::string_view name) const noexcept {
     if (!isContainer())
         return nullptr;
-    const std::optional<detail::Atom> atom = detail::findAtom(name);
-    if (!atom)
+    const detail::Atom atom = detail::findAtom(name);
+    if (atom == detail::kNoAtom)
         return nullptr;
     for (const SpdNode& c : nodes()) {
-        if (c.name_ == *atom)
+        if (c.name_ == atom)
             return &c;
     }
     return nullptr;
@@ -238,11 +238,11 @@ std::vector<const SpdNode*> SpdNode::children(std::string_view name) const {
     std::vector<const SpdNode*> out;
     if (!isContainer())
         return out;
-    const std::optional<detail::Atom> atom = detail::findAtom(name);
-    if (!atom)
+    const detail::Atom atom = detail::findAtom(name);
+    if (atom == detail::kNoAtom)
         return out;
     for (const SpdNode& c : nodes()) {
-        if (c.name_ == *atom)
+        if (c.name_ == atom)
             out.push_back(&c);
     }
     return out;
@@ -309,13 +309,13 @@ void SpdNode::setChildText(std::string_view name, std::string_view text) {
 void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode& node) {
     if (!isContainer() || n < 0)
         return;
-    const std::optional<detail::Atom> atom = detail::findAtom(name);
-    if (!atom)
+    const detail::Atom atom = detail::findAtom(name);
+    if (atom == detail::kNoAtom)
         return;
     const auto existing = nodes();
     std::int64_t ordinal = 0;
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (existing[i].name_ != *atom)
+        if (existing[i].name_ != atom)
             continue;
         if (ordinal++ == n) {
             if (existing[i].sharesChildrenWith(node) && existing[i] == node)

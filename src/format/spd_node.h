@@ -42,7 +42,7 @@ public:
             return std::nullopt;
         return detail::atomText(leading_);
     }
-    void setLeadingWhitespace(std::optional<std::string_view> ws) {
+    void setLeadingWhitespace(const std::optional<std::string_view>& ws) {
         leading_ = ws ? detail::internAtom(*ws) : detail::kEmptyAtom;
         hasLeading_ = ws.has_value();
     }
