@@ -148,8 +148,11 @@ namespace {
 Atom cachedAtom(std::string_view text, bool insert) {
     thread_local std::array<std::array<CacheEntry, 2>, 512> cache{};
     const ShortKey key = shortKey(text);
-    const std::uint64_t hash = (key.lo * 0x9E3779B97F4A7C15ULL) ^ (key.hi * 0xC2B2AE3D27D4EB4FULL) ^ text.size();
-    std::array<CacheEntry, 2>& set = cache[(hash >> 32) & (cache.size() - 1)];
+    // The top bits of a product depend on every bit of the key, so names that differ only in
+    // their last bytes ("Fx1Prm3", "Fx1Prm17") still spread over the sets.
+    const std::uint64_t hash = (key.lo ^ (key.hi * 0xC2B2AE3D27D4EB4FULL) ^ text.size()) * 0x9E3779B97F4A7C15ULL;
+    static_assert(decltype(cache){}.size() == 512);
+    std::array<CacheEntry, 2>& set = cache[hash >> (64 - 9)];
     for (const CacheEntry& entry : set) {
         if (entry.length == text.size() && entry.key.lo == key.lo && entry.key.hi == key.hi)
             return entry.atom;

@@ -9,6 +9,10 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace padwright {
 
 namespace fs = std::filesystem;
@@ -52,28 +56,35 @@ std::optional<std::string> spdStem(const fs::path& file) {
     return file.stem().string();
 }
 
+// Reads a whole file with plain system calls: stdio streams share one process-wide lock, which
+// threads reading thousands of small files at once would queue on.
 std::string readBytes(const fs::path& file, const fs::path& root) {
     auto fail = [&](int error) {
         return FileError("read", FileError::relativeName(file, root),
                          std::error_code(error, std::generic_category()));
     };
-    errno = 0;
-    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
-    if (stream == nullptr)
-        throw fail(errno != 0 ? errno : EIO);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw fail(errno);
+    struct stat info {};
     std::string bytes;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, stream);
-        bytes.append(buffer, n);
-        if (n < sizeof buffer)
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
             break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            throw fail(error);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    bool failed = std::ferror(stream) != 0;
-    int error = errno;
-    std::fclose(stream);
-    if (failed)
-        throw fail(error != 0 ? error : EIO);
+    ::close(fd);
     return bytes;
 }
 
