@@ -9,9 +9,14 @@
 #include <thread>
 #include <utility>
 
+#ifdef _WIN32
+#include <fstream>
+#include <iterator>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace padwright {
 
@@ -63,6 +68,15 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
         return FileError("read", FileError::relativeName(file, root),
                          std::error_code(error, std::generic_category()));
     };
+#ifdef _WIN32
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw fail(errno != 0 ? errno : EIO);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw fail(EIO);
+    return bytes;
+#else
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw fail(errno);
@@ -86,6 +100,7 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
     }
     ::close(fd);
     return bytes;
+#endif
 }
 
 // One file to read and parse, with what came of it.
