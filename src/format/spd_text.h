@@ -67,10 +67,11 @@ public:
         std::memcpy(other.raw_, tmp, sizeof raw_);
     }
 
-    // Replaces the text in place.
+    // Replaces the text in place. The new text is copied before the old one goes, since it may
+    // be a view of it.
     void assign(std::string_view s) {
-        release();
-        assignFresh(s);
+        SpdText fresh(s);
+        swap(fresh);
     }
 
     friend bool operator==(const SpdText& a, std::string_view b) noexcept { return a.view() == b; }

@@ -198,5 +198,19 @@ TEST(SpdNodeTest, LongTextsSurviveCopiesAndMoves) {
     EXPECT_EQ(b.text(), longText);
 }
 
+TEST(SpdNodeTest, TextMayBeSetFromAViewOfItself) {
+    // Short texts are held inline, long ones on the heap; both must be read before they are replaced.
+    for (const std::string& text : {std::string("12345"), std::string(40, 'x') + "tail"}) {
+        SCOPED_TRACE(text.size());
+        SpdNode leaf = SpdNode::leaf("a", text);
+        leaf.setLeaf(leaf.text().substr(1));
+        EXPECT_EQ(leaf.text(), text.substr(1));
+
+        SpdNode root = SpdNode::container("r", {SpdNode::leaf("p", text)});
+        root.setChildText("p", root.child("p")->text().substr(2));
+        EXPECT_EQ(root.child("p")->text(), text.substr(2));
+    }
+}
+
 } // namespace
 } // namespace padwright
