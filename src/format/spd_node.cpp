@@ -38,12 +38,14 @@ SpdNode& SpdNode::operator=(const SpdNode& other) noexcept {
 
 SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
     if (this != &other) {
+        // other may be one of this node's own descendants, which the old body takes with it.
+        SpdNode taken(std::move(other));
         destroyBody();
-        name_ = other.name_;
-        leading_ = other.leading_;
-        hasLeading_ = other.hasLeading_;
-        content_ = other.content_;
-        moveBodyFrom(other);
+        name_ = taken.name_;
+        leading_ = taken.leading_;
+        hasLeading_ = taken.hasLeading_;
+        content_ = taken.content_;
+        moveBodyFrom(taken);
     }
     return *this;
 }

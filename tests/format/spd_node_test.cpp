@@ -212,5 +212,17 @@ TEST(SpdNodeTest, TextMayBeSetFromAViewOfItself) {
     }
 }
 
+TEST(SpdNodeTest, NodeCanBeAssignedOneOfItsOwnDescendants) {
+    const std::string longText(40, 'y');
+    SpdNode root = SpdNode::container("r", {SpdNode::container("c", {SpdNode::leaf("d", longText)})});
+    root = std::move(root.mutableNodes()[0]);
+    EXPECT_EQ(root.name(), "c");
+    ASSERT_EQ(root.nodes().size(), 1u);
+    EXPECT_EQ(root.nodes()[0].text(), longText);
+
+    root = root.nodes()[0];
+    EXPECT_EQ(root, SpdNode::leaf("d", longText));
+}
+
 } // namespace
 } // namespace padwright
