@@ -224,5 +224,64 @@ TEST(SpdNodeTest, NodeCanBeAssignedOneOfItsOwnDescendants) {
     EXPECT_EQ(root, SpdNode::leaf("d", longText));
 }
 
+TEST(SpdNodeTest, EditsOfACopyNeverReachTheOriginal) {
+    const std::string text = "<r>\n\t<Nm0>65</Nm0>\n\t<b>1</b>\n\t<c>\n\t\t<d>2</d>\n\t</c>\n</r>";
+    const std::vector<std::pair<const char*, void (*)(SpdNode&)>> edits = {
+        {"setChildText", [](SpdNode& n) { n.setChildText("b", "2"); }},
+        {"setChildText appends", [](SpdNode& n) { n.setChildText("e", "x"); }},
+        {"replaceChild", [](SpdNode& n) { n.replaceChild("c", 0, SpdNode::leaf("c", "3")); }},
+        {"encodeName", [](SpdNode& n) { n.encodeName("Zed", "Nm", 3); }},
+        {"setClosingWhitespace", [](SpdNode& n) { n.setClosingWhitespace("\r\n"); }},
+        {"mutableNodes", [](SpdNode& n) { n.mutableNodes().pop_back(); }},
+        {"nested setChildText", [](SpdNode& n) { n.mutableNodes()[2].setChildText("d", "9"); }},
+        {"nested setClosingWhitespace", [](SpdNode& n) { n.mutableNodes()[2].setClosingWhitespace(" "); }},
+        {"setLeaf", [](SpdNode& n) { n.setLeaf("t"); }},
+        {"setSelfClosing", [](SpdNode& n) { n.setSelfClosing(); }},
+    };
+    const SpdNode original = parse(text);
+    const SpdNode child = *original.child("c");
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        SpdNode copy = original;
+        edit(copy);
+        std::string edited;
+        copy.write(0, "\n", edited);
+        EXPECT_NE(edited, text) << "the edit changes the copy";
+        std::string unchanged;
+        original.write(0, "\n", unchanged);
+        EXPECT_EQ(unchanged, text);
+        EXPECT_EQ(*original.child("c"), child);
+    }
+}
+
+TEST(SpdNodeTest, AssignmentAcrossTheThreeKindsOfContent) {
+    const std::string longText(64, 'q');
+    const std::vector<SpdNode> kinds = {
+        SpdNode::leaf("a", "short"),
+        SpdNode::leaf("b", longText),
+        SpdNode::container("c", {SpdNode::leaf("x", longText), SpdNode::selfClosing("y")}, "\n"),
+        SpdNode::selfClosing("d"),
+    };
+    for (const SpdNode& from : kinds) {
+        for (const SpdNode& to : kinds) {
+            SCOPED_TRACE(std::string(to.name()) + " = " + std::string(from.name()));
+            SpdNode target = to;
+            target = from;
+            EXPECT_EQ(target, from);
+            SpdNode source = from;
+            SpdNode moved = to;
+            moved = std::move(source);
+            EXPECT_EQ(moved, from);
+            SpdNode constructed(std::move(moved));
+            EXPECT_EQ(constructed, from);
+            const SpdNode& self = target;
+            target = self;
+            EXPECT_EQ(target, from);
+        }
+    }
+    EXPECT_EQ(kinds[1].text(), longText);
+    EXPECT_EQ(kinds[2].nodes()[0].text(), longText);
+}
+
 } // namespace
 } // namespace padwright
