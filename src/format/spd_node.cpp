@@ -320,7 +320,10 @@ void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode&
         if (existing[i].name_ != atom)
             continue;
         if (ordinal++ == n) {
-            if (existing[i].sharesChildrenWith(node) && existing[i] == node)
+            // The same children, name and whitespace, byte for byte: nothing to write.
+            const SpdNode& old = existing[i];
+            if (old.sharesChildrenWith(node) && old.name_ == node.name_ && old.hasLeading_ == node.hasLeading_ &&
+                old.leading_ == node.leading_)
                 return;
             mutableNodes()[i] = node;
             return;

@@ -114,6 +114,16 @@ TEST(SpdNodeTest, ReplaceChildCountsOnlyNamedChildren) {
     EXPECT_EQ(leaf, parse("<r>1</r>"));
 }
 
+TEST(SpdNodeTest, ReplaceChildTakesTheGivenNodesOwnSpelling) {
+    // The replacement shares the children and differs only in a canonically equivalent name.
+    SpdNode root = parse("<r><caf\xC3\xA9><x>1</x></caf\xC3\xA9></r>");
+    SpdNode replacement = root.nodes()[0];
+    replacement.setName("cafe\xCC\x81");
+    ASSERT_TRUE(replacement.sharesChildrenWith(root.nodes()[0]));
+    root.replaceChild("caf\xC3\xA9", 0, replacement);
+    EXPECT_EQ(root.nodes()[0].name(), "cafe\xCC\x81");
+}
+
 TEST(SpdNodeTest, DecodeNameStopsAtTheFirstZeroOrInvalidCode) {
     struct Case {
         std::vector<std::string> codes; // "" = element missing
