@@ -22,6 +22,8 @@ public:
     Kind kind() const noexcept { return kind_; }
     // The expected text (unexpectedByte) or terminator (unterminated); empty otherwise.
     const std::string& expected() const noexcept { return expected_; }
+    // The same text, by its name in the unterminated case.
+    const std::string& terminator() const noexcept { return expected_; }
     std::int64_t at() const noexcept { return at_; }
     // The text shown to the user; it never names the file.
     const std::string& description() const noexcept { return description_; }

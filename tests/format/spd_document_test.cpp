@@ -40,6 +40,9 @@ TEST(SpdDocumentTest, MalformedFilesFailWithKindOffsetAndText) {
         } catch (const SpdParseError& e) {
             EXPECT_EQ(e.kind(), c.kind);
             EXPECT_EQ(e.expected(), c.expected);
+            if (c.kind == SpdParseError::Kind::unterminated) {
+                EXPECT_EQ(e.terminator(), c.expected);
+            }
             EXPECT_EQ(e.at(), c.at);
             EXPECT_EQ(e.description(), c.text);
         }
