@@ -322,8 +322,8 @@ void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode&
         if (ordinal++ == n) {
             // The same children, name and whitespace, byte for byte: nothing to write.
             const SpdNode& old = existing[i];
-            if (old.sharesChildrenWith(node) && old.name_ == node.name_ && old.hasLeading_ == node.hasLeading_ &&
-                old.leading_ == node.leading_)
+            if (old.sharesChildrenWith(node) && old.name_ == node.name_ &&
+                old.hasLeading_ == node.hasLeading_ && old.leading_ == node.leading_)
                 return;
             mutableNodes()[i] = node;
             return;

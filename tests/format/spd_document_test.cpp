@@ -150,6 +150,30 @@ TEST(SpdDocumentTest, RoundTripDiffersOnlyInTheThreeKnownWays) {
     }
 }
 
+TEST(SpdDocumentTest, EachMaximalInvalidSequenceBecomesOneReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string raw;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::string("\xE2\x82") + "A", fffd + "A"},        // a truncated sequence is one
+        {"\xF0\x9F\x98", fffd},                             // however long its valid start
+        {"\xC0\xAF", fffd + fffd},                          // an overlong form: each byte
+        {"\xED\xA0\x80", fffd + fffd + fffd},               // a surrogate: each byte
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},    // above U+10FFFF: each byte
+        {std::string("\x80\x80") + "b", fffd + fffd + "b"}, // stray continuation bytes
+        {"\xC3\xA9", "\xC3\xA9"},                           // valid text is kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        const SpdDocument doc = SpdDocument::parse("<a><" + c.raw + ">" + c.raw + "</" + c.text + "></a>");
+        ASSERT_EQ(doc.root.nodes().size(), 1u);
+        EXPECT_EQ(doc.root.nodes()[0].name(), c.text);
+        EXPECT_EQ(doc.root.nodes()[0].text(), c.text);
+    }
+}
+
 TEST(SpdDocumentTest, DetectsTheLineSeparatorFromTheFirstLineEnd) {
     EXPECT_EQ(SpdDocument::detectLineSeparator("<a>\r\n</a>\n"), "\r\n");
     EXPECT_EQ(SpdDocument::detectLineSeparator("<a>\n</a>\r\n"), "\n");
