@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace padwright {
 namespace {
@@ -197,6 +199,28 @@ TEST(SpdDocumentTest, SystemMadeElementsAreIndentedWithTheFileSeparator) {
     n.setChildText("c", "v");
     doc.root.replaceChild("n", 0, n);
     EXPECT_EQ(doc.serialize(), "<a>\n\t<n>\n\t\t<c>v</c>\n\t</n>\n</a>\n");
+}
+
+TEST(SpdDocumentTest, FilesReadOnManyThreadsAtOnceShareTheirNames) {
+    // Names no other test uses, so that the threads are the first to meet them.
+    std::string bytes = "<ThreadRoot>\n";
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = (i % 2 ? "ThreadName" : "AVeryLongThreadElementName") + std::to_string(i);
+        bytes += "\t<" + name + ">" + std::to_string(i) + "</" + name + ">\n";
+    }
+    bytes += "</ThreadRoot>\n";
+    std::vector<SpdDocument> docs(8);
+    std::vector<std::thread> threads;
+    for (SpdDocument& doc : docs)
+        threads.emplace_back([&doc, &bytes] { doc = SpdDocument::parse(bytes); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const SpdDocument& doc : docs) {
+        EXPECT_EQ(doc, docs[0]);
+        EXPECT_EQ(doc.serialize(), bytes);
+        EXPECT_EQ(doc.root.intValue("ThreadName299", -1), 299);
+        EXPECT_EQ(doc.root.intValue("AVeryLongThreadElementName0", -1), 0);
+    }
 }
 
 TEST(SpdDocumentTest, CopiesAreIndependent) {
