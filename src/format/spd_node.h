@@ -65,6 +65,7 @@ public:
     void setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace);
     void setSelfClosing();
     // The container's children for editing (unshared first). Precondition: isContainer().
+    // Use the reference at once: a copy of the node taken while it is held shares what it edits.
     std::vector<SpdNode>& mutableNodes();
     void setClosingWhitespace(std::optional<std::string_view> ws);
 
