@@ -67,6 +67,7 @@ public:
     // The container's children for editing (unshared first). Precondition: isContainer().
     // Use the reference at once: a copy of the node taken while it is held shares what it edits.
     std::vector<SpdNode>& mutableNodes();
+    // The whitespace before the closing tag; absent, the writer indents it. Precondition: isContainer().
     void setClosingWhitespace(std::optional<std::string_view> ws);
 
     // Structural equality; texts compare by canonical equivalence.
