@@ -117,6 +117,27 @@ TEST(SpdDocumentTest, OddButValidShapes) {
     EXPECT_EQ(doc.serialize(), "<a/>junk");
 }
 
+TEST(SpdDocumentTest, OnlySpaceTabLineFeedAndCarriageReturnAreWhitespace) {
+    // Vertical tab, form feed and a no-break space start leaf text, and cannot stand between children.
+    for (const std::string space : {"\v", "\f", "\xC2\xA0"}) {
+        SCOPED_TRACE(space);
+        const SpdDocument leaf = SpdDocument::parse("<a>" + space + "<b/></a>");
+        EXPECT_TRUE(leaf.root.isLeaf());
+        EXPECT_EQ(leaf.root.text(), space + "<b/>");
+        for (const auto& [bytes, at] : {std::pair{"<a><b/>" + space + "<c/></a>", 7}, std::pair{space + "<a/>", 0}}) {
+            try {
+                (void)SpdDocument::parse(bytes);
+                ADD_FAILURE() << "parsed " << bytes;
+            } catch (const SpdParseError& e) {
+                EXPECT_EQ(e.description(), "Expected '<' at byte offset " + std::to_string(at));
+            }
+        }
+    }
+    const SpdDocument doc = SpdDocument::parse("<a> \t\r\n<b/> \t\r\n</a>");
+    EXPECT_EQ(doc.root.nodes()[0].leadingWhitespace(), std::optional<std::string_view>(" \t\r\n"));
+    EXPECT_EQ(doc.root.closingWhitespace(), std::optional<std::string_view>(" \t\r\n"));
+}
+
 TEST(SpdDocumentTest, RoundTripIsByteExact) {
     const std::string files[] = {
         "<Kit>\r\n\t<Nm0>75</Nm0>\r\n\t<PadPrm>\r\n\t\t<Wv>200</Wv>\r\n\t</PadPrm>\r\n</Kit>\r\n",
