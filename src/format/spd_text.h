@@ -51,14 +51,8 @@ public:
         return {raw_, static_cast<std::size_t>(static_cast<unsigned char>(raw_[kTagByte]))};
     }
     operator std::string_view() const noexcept { return view(); }
-    std::string str() const { return std::string(view()); }
     bool empty() const noexcept { return view().empty(); }
     std::size_t size() const noexcept { return view().size(); }
-
-    // True when both hold the same heap block (or are both inline): a cheap identity test.
-    bool sharesStorageWith(const SpdText& other) const noexcept {
-        return isHeap() && other.isHeap() && heap() == other.heap();
-    }
 
     void swap(SpdText& other) noexcept {
         char tmp[sizeof raw_];
