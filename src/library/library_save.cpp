@@ -156,9 +156,13 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
         fileops::createFolders(data / bank, root);
         if (auto staged = snapshot.stagedAudioFiles.find(g);
             wave.isPending && staged != snapshot.stagedAudioFiles.end()) {
+            // A pending sample's audio must reach the card: a path that names no file there is a
+            // failure of the save, not a step to skip.
             const std::string name = fileops::lastComponent(wave.path());
-            if (fileops::isPlainFileName(name))
-                fileops::copyAtomically(staged->second, data / bank / name, {}, root);
+            if (!fileops::isPlainFileName(name))
+                throw FileError("copy", "WAVE/DATA/" + bank + "/" + name,
+                                std::make_error_code(std::errc::invalid_argument));
+            fileops::copyAtomically(staged->second, data / bank / name, {}, root);
         }
         SpdDocument document = fileops::documentFor(wave.node, entry(snapshot.waveDocs, g), "\n", "\n");
         fileops::writeAtomically(prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"),

@@ -29,6 +29,22 @@ std::map<std::string, std::string> backedUpPart(const fs::path& root) {
     return files;
 }
 
+TEST(Save, APendingSampleWhoseAudioPathNamesNoFileFailsTheSave) {
+    TempFolder temp;
+    CardBuilder card(temp / "card");
+    card.tagList();
+    writeFile(temp / "staged.wav", "RIFF");
+    RolandLibrary::SaveSnapshot snapshot;
+    snapshot.root = temp / "card";
+    snapshot.backupBeforeSave = false;
+    Wave wave{2, 0, SpdNode::container("WvPrm", {SpdNode::leaf("Path", "02/")}), true, true};
+    snapshot.waves = {wave};
+    snapshot.allWaves = {wave};
+    snapshot.stagedAudioFiles = {{200, temp / "staged.wav"}};
+    EXPECT_THROW((void)RolandLibrary::performExport(snapshot), FileError);
+    EXPECT_FALSE(fs::exists(temp / "card" / "WAVE" / "PRM" / "02" / "00.spd"));
+}
+
 TEST(Save, WithoutACardFailsAndNeverStarts) {
     LibraryHarness h;
     h.start();
