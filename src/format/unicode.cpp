@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -177,6 +178,37 @@ std::u32string scalars(std::string_view s) {
         out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
     }
     return out;
+}
+
+} // namespace padwright::unicode
+
+namespace padwright::unicode {
+
+std::string caseFold(std::string_view s, bool turkic) {
+    if (isAscii(s) && !turkic)
+        return lowercase(s);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString normalised = nfcInstance().normalize(u, status);
+    std::string out;
+    (U_SUCCESS(status) ? normalised : u).toUTF8String(out);
+    return out;
+}
+
+bool defaultLocaleIsTurkic() {
+    const std::string_view language = icu::Locale::getDefault().getLanguage();
+    return language == "tr" || language == "az";
+}
+
+bool startsWithGraphemeExtender(std::string_view s) {
+    if (s.empty() || static_cast<unsigned char>(s[0]) < 0x80)
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(p, i, static_cast<int32_t>(s.size()), c);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
 }
 
 } // namespace padwright::unicode

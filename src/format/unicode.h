@@ -43,3 +43,18 @@ void appendUtf8(std::string& out, char32_t scalar);
 std::u32string scalars(std::string_view s);
 
 } // namespace padwright::unicode
+
+namespace padwright::unicode {
+
+// Full case folding in NFC, for matching without regard to case. With turkic the dotted and
+// dotless i fold as Turkish and Azerbaijani write them.
+std::string caseFold(std::string_view s, bool turkic = false);
+
+// True when the user's locale folds the letter i the Turkish way.
+bool defaultLocaleIsTurkic();
+
+// True when the scalar value at the start of the valid UTF-8 text extends the character before
+// it (a combining mark, a joiner): a match must not end just before it.
+bool startsWithGraphemeExtender(std::string_view s);
+
+} // namespace padwright::unicode

@@ -1,0 +1,68 @@
+#include "library/wave_list_filter.h"
+
+#include "format/unicode.h"
+
+#include <algorithm>
+#include <string>
+
+namespace padwright {
+
+NameSearch::NameSearch(std::string_view searchText)
+    : turkic_(unicode::defaultLocaleIsTurkic()) {
+    needle_ = unicode::caseFold(searchText, turkic_);
+}
+
+bool NameSearch::matches(std::string_view name) const {
+    return matchesFolded(unicode::caseFold(name, turkic_));
+}
+
+bool NameSearch::matchesFolded(std::string_view foldedName) const {
+    // A match that ends inside a character (before its combining mark) is no match.
+    for (std::size_t at = foldedName.find(needle_); at != std::string_view::npos;
+         at = foldedName.find(needle_, at + 1)) {
+        if (!unicode::startsWithGraphemeExtender(foldedName.substr(at + needle_.size())))
+            return true;
+    }
+    return false;
+}
+
+std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
+                                std::optional<std::int64_t> selectedTag) {
+    std::optional<NameSearch> search;
+    if (!searchText.empty())
+        search.emplace(searchText);
+
+    // Each kept sample's sort key is made once: its lower-cased name in NFC, so that canonically
+    // equivalent names are equal and the bytes order by code point.
+    struct Kept {
+        std::string key;
+        const Wave* wave;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(waves.size());
+    for (const Wave& wave : waves) {
+        if (selectedTag && wave.tag() != *selectedTag)
+            continue;
+        const std::string name = wave.name();
+        if (unicode::isAscii(name) && !(search && search->turkic())) {
+            // ASCII folds to its lower case, which is also the sort key.
+            std::string key = unicode::lowercase(name);
+            if (search && !search->matchesFolded(key))
+                continue;
+            kept.push_back({std::move(key), &wave});
+            continue;
+        }
+        if (search && !search->matches(name))
+            continue;
+        kept.push_back({unicode::nfc(unicode::lowercase(name)), &wave});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.key < b.key; });
+
+    std::vector<Wave> shown;
+    shown.reserve(kept.size());
+    for (const Kept& k : kept)
+        shown.push_back(*k.wave);
+    return shown;
+}
+
+} // namespace padwright

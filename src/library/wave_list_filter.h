@@ -1,0 +1,36 @@
+#pragma once
+
+#include "format/wave.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace padwright {
+
+// The sample browser's shown list: the samples of the selected tag (none = every tag; a sample
+// without a Tag element counts as tag 0) whose name contains the search text (empty = every
+// name), sorted by their lower-cased names in code-point order, canonically equivalent names
+// equal. Samples with equal names keep the order they are given in.
+std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
+                                std::optional<std::int64_t> selectedTag);
+
+// The search of the shown list: the name contains the text, ignoring case by the rules of the
+// user's locale, with canonically equivalent texts equal. The text is used as typed, not trimmed.
+class NameSearch {
+public:
+    explicit NameSearch(std::string_view searchText);
+
+    bool matches(std::string_view name) const;
+    // The same, given the name already case-folded (unicode::caseFold with turkic()).
+    bool matchesFolded(std::string_view foldedName) const;
+    bool turkic() const noexcept { return turkic_; }
+
+private:
+    std::string needle_;
+    bool turkic_;
+};
+
+} // namespace padwright
