@@ -132,10 +132,7 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
             }
         }
     };
-    // Small cards are not worth a thread.
-    constexpr std::size_t kFilesPerThread = 32;
-    std::size_t wanted = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                               jobs.size() / kFilesPerThread + 1);
+    const std::size_t wanted = RolandLibrary::loadThreadCount(jobs.size());
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < wanted; ++t) {
         try {
@@ -150,6 +147,13 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
 }
 
 } // namespace
+
+std::size_t RolandLibrary::loadThreadCount(std::size_t fileCount) {
+    // Small cards are not worth a thread.
+    constexpr std::size_t kFilesPerThread = 32;
+    return std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                 fileCount / kFilesPerThread + 1);
+}
 
 bool RolandLibrary::isCardRoot(const fs::path& folder) {
     return itemExists(folder / "KIT") && itemExists(folder / "WAVE") && itemExists(folder / "SYSTEM");

@@ -255,6 +255,8 @@ public:
     static std::optional<std::filesystem::path> findCardRoot(const std::filesystem::path& folder);
     // KIT, WAVE and SYSTEM all exist directly in the folder.
     static bool isCardRoot(const std::filesystem::path& folder);
+    // How many threads load reads and parses that many files on.
+    static std::size_t loadThreadCount(std::size_t fileCount);
 
     // ---- undoable edits (no-ops for targets that do not exist) ----
 
