@@ -29,6 +29,12 @@ SpdParseError SpdParseError::tooDeep(int limit, std::int64_t at) {
             "Elements nested deeper than " + std::to_string(limit) + " levels at byte offset " + std::to_string(at)};
 }
 
+SpdParseError SpdParseError::closingTagInText(std::string_view closingTag, std::int64_t at) {
+    return {Kind::closingTagInText, std::string(closingTag), at,
+            "Invalid UTF-8 in the text starting at byte offset " + std::to_string(at) + " reads as its closing tag '" +
+                std::string(closingTag) + "'"};
+}
+
 namespace {
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -186,8 +192,17 @@ private:
             scratch_[self].setContainer(std::move(children), ws);
             return;
         }
+        const std::int64_t textStart = in_.pos();
         std::string textStorage;
-        node.setLeaf(decoded(in_.readText(name), textStorage));
+        const std::string_view text = decoded(in_.readText(name), textStorage);
+        // Replacing invalid UTF-8 can spell the closing tag inside the text when the name holds
+        // U+FFFD; written back, such a text would end its element early, so it is refused.
+        if (!textStorage.empty()) {
+            const std::string closingTag = "</" + std::string(name) + ">";
+            if (text.find(closingTag) != std::string_view::npos)
+                throw SpdParseError::closingTagInText(closingTag, textStart);
+        }
+        node.setLeaf(text);
     }
 
     ByteScanner& in_;

@@ -12,15 +12,18 @@ namespace padwright {
 // Why a card file could not be read. Offsets are 0-based byte indexes into the file.
 class SpdParseError : public std::exception {
 public:
-    enum class Kind { unexpectedByte, unterminated, empty, tooDeep };
+    enum class Kind { unexpectedByte, unterminated, empty, tooDeep, closingTagInText };
 
     static SpdParseError unexpectedByte(std::string_view expected, std::int64_t at);
     static SpdParseError unterminated(std::string_view terminator, std::int64_t at);
     static SpdParseError emptyDocument();
     static SpdParseError tooDeep(int limit, std::int64_t at);
+    // A text whose invalid UTF-8, once replaced, spells its own element's closing tag.
+    static SpdParseError closingTagInText(std::string_view closingTag, std::int64_t at);
 
     Kind kind() const noexcept { return kind_; }
-    // The expected text (unexpectedByte) or terminator (unterminated); empty otherwise.
+    // The expected text (unexpectedByte), terminator (unterminated) or closing tag
+    // (closingTagInText); empty otherwise.
     const std::string& expected() const noexcept { return expected_; }
     // The same text, by its name in the unterminated case.
     const std::string& terminator() const noexcept { return expected_; }

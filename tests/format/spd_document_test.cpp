@@ -197,6 +197,49 @@ TEST(SpdDocumentTest, EachMaximalInvalidSequenceBecomesOneReplacementCharacter) 
     }
 }
 
+// Found by fuzzing: a name holding U+FFFD (read as such, or repaired from invalid UTF-8) and a
+// text holding a raw look-alike of its closing tag. Repaired, the text would spell the closing
+// tag, and written back it would end the element early: as the root the rest became trailing
+// bytes, nested the file no longer read.
+TEST(SpdDocumentTest, TextThatReadsAsItsClosingTagOnceRepairedIsRefused) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string closingTag;
+        std::int64_t at;
+    };
+    const Case cases[] = {
+        {"<" + fffd + ">x</\xFF>y</" + fffd + ">", "</" + fffd + ">", 5},
+        {"<a><\xFF>x</\xFF>x</" + fffd + "></a>", "</" + fffd + ">", 6},
+        {"<a><b" + fffd + "c>\r\n x</b\xC3" + "c></b" + fffd + "c></a>", "</b" + fffd + "c>", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        try {
+            (void)SpdDocument::parse(c.bytes);
+            ADD_FAILURE() << "parsed";
+        } catch (const SpdParseError& e) {
+            EXPECT_EQ(e.kind(), SpdParseError::Kind::closingTagInText);
+            EXPECT_EQ(e.expected(), c.closingTag);
+            EXPECT_EQ(e.at(), c.at);
+            EXPECT_EQ(e.description(), "Invalid UTF-8 in the text starting at byte offset " + std::to_string(c.at) +
+                                           " reads as its closing tag '" + c.closingTag + "'");
+        }
+    }
+
+    // Repaired texts that spell no closing tag of their element still read and round-trip.
+    const std::string fine[] = {
+        "<" + fffd + ">x</\xFF y</" + fffd + ">",
+        "<a>x</\xFF></a>",
+        "<a><\xFF>x</b\xFF></" + fffd + "></a>",
+    };
+    for (const std::string& bytes : fine) {
+        SCOPED_TRACE(bytes);
+        const SpdDocument doc = SpdDocument::parse(bytes);
+        EXPECT_EQ(SpdDocument::parse(doc.serialize()), doc);
+    }
+}
+
 TEST(SpdDocumentTest, DetectsTheLineSeparatorFromTheFirstLineEnd) {
     EXPECT_EQ(SpdDocument::detectLineSeparator("<a>\r\n</a>\n"), "\r\n");
     EXPECT_EQ(SpdDocument::detectLineSeparator("<a>\n</a>\r\n"), "\n");
