@@ -123,25 +123,33 @@ std::int64_t savedKitSlot(const RolandLibrary& library) {
     return library.kits()[library.kits().size() / 2].slot;
 }
 
+// The stages of one save.
+struct SaveTimes {
+    double snapshot = 0; // main thread
+    double worker = 0;
+    double apply = 0; // main thread
+    double whole() const { return snapshot + worker + apply; }
+};
+
 // One save of one dirty kit, stage by stage on this thread: the snapshot on the main thread,
-// the worker, and the result applied on the main thread. Returns the main thread's share.
-double saveOnce(BenchLibrary& bench, double& whole) {
+// the worker, and the result applied on the main thread.
+SaveTimes saveOnce(BenchLibrary& bench) {
     RolandLibrary& library = *bench.library;
     bool ok = false;
     const auto start = Clock::now();
     library.save([&ok](Result<void> result) { ok = static_cast<bool>(result); });
-    const double snapshot = secondsSince(start);
+    SaveTimes times;
+    times.snapshot = secondsSince(start);
     const auto workerStart = Clock::now();
     if (!bench.platform.background.runNext())
         throw std::runtime_error("the save started no worker");
+    times.worker = secondsSince(workerStart);
     const auto applyStart = Clock::now();
     bench.platform.mainQueue.pump();
-    const double apply = secondsSince(applyStart);
-    whole = secondsSince(start);
-    (void)workerStart;
+    times.apply = secondsSince(applyStart);
     if (!ok)
         throw std::runtime_error("the save failed");
-    return snapshot + apply;
+    return times;
 }
 
 void makeKitDirty(RolandLibrary& library, std::int64_t slot, int iteration) {
@@ -156,15 +164,19 @@ void registerSave(const BenchCard& card) {
         library.setBackupBeforeSaveEnabled(false);
         library.load(card.folder());
         const std::int64_t slot = savedKitSlot(library);
-        double mainThread = 0;
+        SaveTimes total;
         int iteration = 0;
         for (auto _ : state) {
             makeKitDirty(library, slot, iteration++);
-            double whole = 0;
-            mainThread += saveOnce(bench, whole);
-            state.SetIterationTime(whole);
+            const SaveTimes times = saveOnce(bench);
+            total.snapshot += times.snapshot;
+            total.apply += times.apply;
+            state.SetIterationTime(times.whole());
         }
-        state.counters["main_thread"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+        using benchmark::Counter;
+        state.counters["main_thread"] = Counter(total.snapshot + total.apply, Counter::kAvgIterations);
+        state.counters["snapshot"] = Counter(total.snapshot, Counter::kAvgIterations);
+        state.counters["apply"] = Counter(total.apply, Counter::kAvgIterations);
     })->UseManualTime()->Unit(benchmark::kMillisecond);
 
     // The same four files a save of one kit writes, with the same atomic write.
@@ -175,8 +187,7 @@ void registerSave(const BenchCard& card) {
         library.load(card.folder());
         const std::int64_t slot = savedKitSlot(library);
         makeKitDirty(library, slot, 0);
-        double ignored = 0;
-        saveOnce(bench, ignored);
+        saveOnce(bench);
         const fs::path& root = card.root();
         std::vector<std::pair<fs::path, std::string>> files;
         for (const fs::path& file : {root / "KIT" / ("kit" + fileops::threeDigits(slot) + ".spd"),

@@ -17,10 +17,15 @@ struct SortItem {
     std::int64_t tag = 0;
 };
 
-std::string nameKey(std::string_view name) { return unicode::nfc(unicode::lowercase(name)); }
+std::string nameKey(std::string_view name) {
+    std::string lower = unicode::lowercase(name);
+    return unicode::isAscii(lower) ? lower : unicode::nfc(lower);
+}
 
+// The keys are in NFC, where canonically equivalent texts have equal bytes and UTF-8 byte order
+// is scalar-value order: a byte comparison is the canonical comparison.
 bool keyOrder(std::string_view keyA, std::int64_t indexA, std::string_view keyB, std::int64_t indexB) {
-    const int order = unicode::canonicalCompare(keyA, keyB);
+    const int order = keyA.compare(keyB);
     if (order != 0)
         return order < 0;
     return indexA < indexB;
@@ -62,23 +67,38 @@ SpdDocument wavelistDocument(SpdNode root) { return SpdDocument{std::move(root),
 
 using GroupSort = void (*)(std::vector<const SortItem*>&);
 
-// One WvList per tag 0 … tagCount − 1, empty ones included; other tags are left out.
-SpdDocument groupedByTag(std::string_view rootName, std::span<const WavelistEntry> entries,
-                         std::int64_t tagCount, GroupSort sortGroup, Keys keys) {
-    const std::vector<SortItem> items = sortItems(entries, keys);
+// One WvList per tag 0 … tagCount − 1, empty ones included; other tags are left out. Each
+// group keeps the order of the given items, then is sorted when a sort is given.
+SpdDocument groupedByTag(std::string_view rootName, std::span<const SortItem* const> items,
+                         std::int64_t tagCount, GroupSort sortGroup) {
     const std::size_t groupCount = tagCount > 0 ? static_cast<std::size_t>(tagCount) : 0;
     std::vector<std::vector<const SortItem*>> groups(groupCount);
-    for (const SortItem& item : items) {
-        if (item.tag >= 0 && item.tag < tagCount)
-            groups[static_cast<std::size_t>(item.tag)].push_back(&item);
+    for (const SortItem* item : items) {
+        if (item->tag >= 0 && item->tag < tagCount)
+            groups[static_cast<std::size_t>(item->tag)].push_back(item);
     }
     std::vector<SpdNode> lists;
     lists.reserve(groupCount);
     for (std::vector<const SortItem*>& group : groups) {
-        sortGroup(group);
+        if (sortGroup != nullptr)
+            sortGroup(group);
         lists.push_back(waveList("WvList", group));
     }
     return wavelistDocument(SpdNode::container(rootName, std::move(lists)));
+}
+
+std::vector<const SortItem*> pointersTo(const std::vector<SortItem>& items) {
+    std::vector<const SortItem*> pointers;
+    pointers.reserve(items.size());
+    for (const SortItem& item : items)
+        pointers.push_back(&item);
+    return pointers;
+}
+
+SpdDocument groupedByTag(std::string_view rootName, std::span<const WavelistEntry> entries,
+                         std::int64_t tagCount, GroupSort sortGroup, Keys keys) {
+    const std::vector<SortItem> items = sortItems(entries, keys);
+    return groupedByTag(rootName, pointersTo(items), tagCount, sortGroup);
 }
 
 std::vector<WavelistEntry> entriesOf(std::span<const Wave> waves) {
@@ -99,12 +119,21 @@ bool waveNameOrder(const Wave& a, const Wave& b) {
 
 SpdDocument makeWavelistByName(std::span<const WavelistEntry> entries) {
     const std::vector<SortItem> items = sortItems(entries, Keys::names);
-    std::vector<const SortItem*> order;
-    order.reserve(items.size());
-    for (const SortItem& item : items)
-        order.push_back(&item);
+    std::vector<const SortItem*> order = pointersTo(items);
     sortByName(order);
     return wavelistDocument(waveList("WvListSortbyName", order));
+}
+
+Wavelists makeWavelists(std::span<const WavelistEntry> entries, std::int64_t tagCount) {
+    const std::vector<SortItem> items = sortItems(entries, Keys::names);
+    const std::vector<const SortItem*> given = pointersTo(items);
+    std::vector<const SortItem*> byName = given;
+    sortByName(byName);
+    // The name order is total (globalIndex breaks ties), so taking each tag's samples from it
+    // gives every group in name order.
+    return {wavelistDocument(waveList("WvListSortbyName", byName)),
+            groupedByTag("WvListSortbyNum_Tag", given, tagCount, sortByNumber),
+            groupedByTag("WvListSortbyName_Tag", byName, tagCount, nullptr)};
 }
 
 SpdDocument makeWavelistByTagName(std::span<const WavelistEntry> entries, std::int64_t tagCount) {

@@ -29,6 +29,14 @@ SpdDocument makeWavelistByTagName(std::span<const Wave> waves, std::int64_t tagC
 // SYSTEM/wavelist_tagnum.spd: one WvList per tag, each in globalIndex order.
 SpdDocument makeWavelistByTagNumber(std::span<const Wave> waves, std::int64_t tagCount);
 
+// All three lists; the names are lower-cased and sorted once for both name-ordered lists.
+struct Wavelists {
+    SpdDocument byName;
+    SpdDocument byTagNumber;
+    SpdDocument byTagName;
+};
+Wavelists makeWavelists(std::span<const WavelistEntry> entries, std::int64_t tagCount);
+
 // The same builders over entries, for callers that keep only what the lists need.
 SpdDocument makeWavelistByName(std::span<const WavelistEntry> entries);
 SpdDocument makeWavelistByTagName(std::span<const WavelistEntry> entries, std::int64_t tagCount);

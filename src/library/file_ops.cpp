@@ -11,6 +11,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +325,21 @@ bool isTemporaryName(std::string_view fileName) {
 }
 
 void removeTemporaries(const fs::path& folder) noexcept {
+#if !defined(_WIN32)
+    // Bank folders hold hundreds of entries: only the names are looked at, and only a
+    // temporary's name costs a status call.
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+#else
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)
@@ -336,6 +352,7 @@ void removeTemporaries(const fs::path& folder) noexcept {
             fs::is_regular_file(it->symlink_status(statusError)))
             removeFile(it->path());
     }
+#endif
 }
 
 void copyTree(const fs::path& source, const fs::path& target, const fs::path& base) {

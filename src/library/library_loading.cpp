@@ -252,6 +252,7 @@ void RolandLibrary::load(const fs::path& folder) {
     rootURL_ = root;
     kits_ = std::move(newKits);
     waves_ = std::move(newWaves);
+    ++wavesRevision_;
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
@@ -262,6 +263,7 @@ void RolandLibrary::load(const fs::path& folder) {
     isLoaded_ = true;
     lastError_.reset();
     ++cardGeneration_;
+    wavelistFiles_.reset();
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

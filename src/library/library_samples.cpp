@@ -64,6 +64,7 @@ void RolandLibrary::deleteWave(std::int64_t globalIndex) {
     auto at = waves_.begin() + (found - waves_.data());
     Wave removed = std::move(*at);
     waves_.erase(at);
+    ++wavesRevision_;
     notify(Field::waves, Change::Kind::removed, {globalIndex});
 
     // A pending sample that the running save is writing may reach the card all the same, so it

@@ -38,6 +38,24 @@ void removeLeftoverTemporaries(const fs::path& root) {
     }
 }
 
+std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::vector<Wave>& waves,
+                                                                   std::uint64_t revision,
+                                                                   std::int64_t tagCount) {
+    // The names are decoded once, here rather than on the main thread.
+    std::vector<WavelistEntry> entries;
+    entries.reserve(waves.size());
+    for (const Wave& wave : waves)
+        entries.push_back(WavelistEntry::of(wave));
+    Wavelists lists = makeWavelists(entries, tagCount);
+    auto files = std::make_shared<RolandLibrary::WavelistFiles>();
+    files->wavesRevision = revision;
+    files->tagCount = tagCount;
+    files->byName = lists.byName.serialize();
+    files->byTagNumber = lists.byTagNumber.serialize();
+    files->byTagName = lists.byTagName.serialize();
+    return files;
+}
+
 void removeDeletedSample(const fs::path& root, const Wave& wave) {
     const std::string bank = fileops::twoDigits(wave.bank);
     fileops::removeFile(root / "WAVE" / "PRM" / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"));
@@ -91,11 +109,18 @@ void RolandLibrary::save(Completion<void> done) {
             snapshot->kitDocs.insert(*doc);
     }
     snapshot->tagList = tagList_;
-    snapshot->allWaves = waves_;
     snapshot->tagCount = tagList_ ? tagList_->count() : 0;
+    snapshot->wavesRevision = wavesRevision_;
+    if (wavelistFiles_ && wavelistFiles_->wavesRevision == wavesRevision_ &&
+        wavelistFiles_->tagCount == snapshot->tagCount)
+        snapshot->wavelists = wavelistFiles_;
+    else
+        snapshot->allWaves = waves_;
     snapshot->tagListDoc = tagListDoc_;
     snapshot->backupBeforeSave = backupBeforeSaveEnabled_;
     snapshot->backupDestination = backupFolder();
+    snapshot->removeTemporaries = temporariesRemovedGeneration_ != cardGeneration_;
+    temporariesRemovedGeneration_ = cardGeneration_;
 
     runInBackground<ExportResult>(
         background_, mainQueue_, [snapshot] { return performExport(*snapshot); },
@@ -107,6 +132,7 @@ void RolandLibrary::save(Completion<void> done) {
             library.savingWaves_.clear();
             // A card opened meanwhile is not the one that was written.
             if (result && library.cardGeneration_ == generation) {
+                library.wavelistFiles_ = result.value().wavelists;
                 library.apply(snapshot->pendingDeletions, result.value());
             } else {
                 library.isExporting_ = false;
@@ -136,7 +162,8 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
     const fs::path data = root / "WAVE" / "DATA";
     ExportResult result;
 
-    removeLeftoverTemporaries(root);
+    if (snapshot.removeTemporaries)
+        removeLeftoverTemporaries(root);
 
     if (snapshot.backupBeforeSave) {
         try {
@@ -185,18 +212,14 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
         result.updatedTagListDoc = std::move(document);
     }
 
-    // The names are decoded once, here rather than on the main thread.
-    std::vector<WavelistEntry> entries;
-    entries.reserve(snapshot.allWaves.size());
-    for (const Wave& wave : snapshot.allWaves)
-        entries.push_back(WavelistEntry::of(wave));
-    const std::pair<const char*, SpdDocument> wavelists[] = {
-        {"wavelist_name.spd", makeWavelistByName(entries)},
-        {"wavelist_tagnum.spd", makeWavelistByTagNumber(entries, snapshot.tagCount)},
-        {"wavelist_tagname.spd", makeWavelistByTagName(entries, snapshot.tagCount)},
+    result.wavelists = snapshot.wavelists ? snapshot.wavelists : buildWavelists(snapshot.allWaves, snapshot.wavesRevision, snapshot.tagCount);
+    const std::pair<const char*, const std::string&> wavelists[] = {
+        {"wavelist_name.spd", result.wavelists->byName},
+        {"wavelist_tagnum.spd", result.wavelists->byTagNumber},
+        {"wavelist_tagname.spd", result.wavelists->byTagName},
     };
-    for (const auto& [name, document] : wavelists)
-        fileops::writeAtomically(root / "SYSTEM" / name, document.serialize(), root);
+    for (const auto& [name, bytes] : wavelists)
+        fileops::writeAtomically(root / "SYSTEM" / name, bytes, root);
 
     return result;
 }

@@ -187,6 +187,7 @@ const Wave* RolandLibrary::findWave(std::int64_t globalIndex) const {
 }
 
 Wave* RolandLibrary::findWaveMutable(std::int64_t globalIndex) {
+    ++wavesRevision_;
     return firstWithKey(waves_, globalIndex, waveKey);
 }
 
@@ -203,6 +204,7 @@ void RolandLibrary::insertWaveSorted(Wave wave) {
     auto at = std::upper_bound(waves_.begin(), waves_.end(), g,
                                [](std::int64_t key, const Wave& w) { return key < w.globalIndex(); });
     waves_.insert(at, std::move(wave));
+    ++wavesRevision_;
     notify(Field::waves, Change::Kind::inserted, {g});
 }
 

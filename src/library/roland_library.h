@@ -105,11 +105,20 @@ private:
 // failure's user-facing text (Result in library_error.h).
 class RolandLibrary {
 public:
+    // The three wavelist files as a save wrote them, with the samples they list, so that a
+    // save in which no sample changed writes the same bytes again without building them.
+    struct WavelistFiles {
+        std::uint64_t wavesRevision = 0; // of the sample list they were built from
+        std::int64_t tagCount = 0;
+        std::string byName, byTagNumber, byTagName;
+    };
+
     // The results of a save: the documents exactly as written.
     struct ExportResult {
         std::map<std::int64_t, SpdDocument> updatedWaveDocs; // by globalIndex
         std::map<std::int64_t, SpdDocument> updatedKitDocs;  // by kit slot
         std::optional<SpdDocument> updatedTagListDoc;        // only when the tag list was written
+        std::shared_ptr<const WavelistFiles> wavelists;      // the wavelists written
     };
 
     // What a save works on, copied on the main thread when it starts.
@@ -119,13 +128,20 @@ public:
         std::vector<Wave> waves; // the dirty samples, in list order
         std::vector<Kit> kits;   // the dirty kits, in list order
         std::optional<TagList> tagList;
-        std::vector<Wave> allWaves;
+        std::vector<Wave> allWaves; // left empty when wavelists is set
+        std::uint64_t wavesRevision = 0;
         std::int64_t tagCount = 0;
+        // The wavelists of the last save, when the samples and the tag count are still the ones
+        // they were built from.
+        std::shared_ptr<const WavelistFiles> wavelists;
         std::map<std::int64_t, SpdDocument> waveDocs;
         std::map<std::int64_t, SpdDocument> kitDocs;
         std::optional<SpdDocument> tagListDoc;
         std::map<std::int64_t, std::filesystem::path> stagedAudioFiles;
         bool backupBeforeSave = true;
+        // Temporary files that an interrupted earlier run left are removed by the first save
+        // after each open; a write that fails in this run removes its own.
+        bool removeTemporaries = true;
         std::filesystem::path backupDestination;
     };
 
@@ -411,6 +427,9 @@ private:
     // Observable fields.
     std::vector<Kit> kits_;
     std::vector<Wave> waves_;
+    // Advances whenever waves_ may change: it is replaced, a sample is inserted or erased, or
+    // handed out for changing (findWaveMutable). Nothing else may change waves_.
+    std::uint64_t wavesRevision_ = 0;
     std::optional<TagList> tagList_;
     bool isLoaded_ = false;
     bool isExporting_ = false;
@@ -435,6 +454,10 @@ private:
     // Counts successful opens, so work started on one card never lands on the next, even one
     // mounted at the same path.
     std::uint64_t cardGeneration_ = 0;
+    // The wavelists the last save of this card wrote.
+    std::shared_ptr<const WavelistFiles> wavelistFiles_;
+    // The card generation whose leftover temporary files a save has removed.
+    std::uint64_t temporariesRemovedGeneration_ = 0;
 
     // Preferences.
     bool autoSaveEnabled_ = true;

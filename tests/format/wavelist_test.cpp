@@ -167,5 +167,26 @@ TEST(WavelistTest, EntriesBuildTheSameDocumentsAsSamples) {
     EXPECT_EQ(groups(makeWavelistByTagName(view, 3)), (Groups{{102}, {305, 201}, {200}}));
 }
 
+TEST(WavelistTest, AllThreeAtOnceEqualTheSeparateBuilders) {
+    const std::vector<std::vector<Wave>> cases = {
+        {},
+        {sample(305, "alpha", "1"), sample(102, "Zulu"), sample(200, "", "2"), sample(201, "ZULU", "1")},
+        // Canonically equal names, a tag beyond the count, a negative and a non-numeric tag.
+        {sample(7, "Caf\u00e9", "2"), sample(3, "Cafe\u0301", "2"), sample(9, "cafe", "9"),
+         sample(4, "b", "-1"), sample(5, "B", "x"), sample(6, "\u00c4", "0"), sample(8, "a", "2")},
+    };
+    for (const std::vector<Wave>& waves : cases) {
+        std::vector<WavelistEntry> entries;
+        for (const Wave& wave : waves)
+            entries.push_back(WavelistEntry::of(wave));
+        for (std::int64_t tags : {0, 1, 3}) {
+            const Wavelists all = makeWavelists(entries, tags);
+            EXPECT_EQ(all.byName, makeWavelistByName(waves));
+            EXPECT_EQ(all.byTagNumber, makeWavelistByTagNumber(waves, tags));
+            EXPECT_EQ(all.byTagName, makeWavelistByTagName(waves, tags));
+        }
+    }
+}
+
 } // namespace
 } // namespace padwright

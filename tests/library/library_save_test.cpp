@@ -107,6 +107,49 @@ TEST(Save, TheWavelistsListTheSamplesAsTheSaveBeganThem) {
               makeWavelistByTagName(library.waves(), tags).serialize());
 }
 
+// The wavelists a save writes are those of the samples as they are now, after a save that
+// wrote others, and after the card was read again.
+void expectWavelistsOf(const LibraryHarness& h, const RolandLibrary& library) {
+    const std::int64_t tags = library.tagList()->count();
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd"),
+              makeWavelistByName(library.waves()).serialize());
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_tagnum.spd"),
+              makeWavelistByTagNumber(library.waves(), tags).serialize());
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_tagname.spd"),
+              makeWavelistByTagName(library.waves(), tags).serialize());
+}
+
+TEST(Save, EachSaveWritesTheWavelistsOfTheSamplesItBeganWith) {
+    LibraryHarness h;
+    RolandLibrary& library = h.openStandardCard();
+    library.setBackupBeforeSaveEnabled(false);
+    library.setKitLevel(0, 50);
+    ASSERT_TRUE(saveNow(h).ok());
+    expectWavelistsOf(h, library);
+
+    // No sample changed: the same lists again.
+    const std::string before = readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd");
+    library.setKitLevel(0, 51);
+    ASSERT_TRUE(saveNow(h).ok());
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd"), before);
+
+    // A rename moves the sample in the name lists, a new tag moves it between groups.
+    library.renameWave(0, "Zap");
+    ASSERT_TRUE(saveNow(h).ok());
+    expectWavelistsOf(h, library);
+    EXPECT_NE(readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd"), before);
+    library.setWaveTag(1, 2);
+    ASSERT_TRUE(saveNow(h).ok());
+    expectWavelistsOf(h, library);
+
+    // A sample file changed on the card is listed as read when the card is opened again.
+    writeFile(h.cardFolder() / "WAVE/PRM/00/00.spd", waveFileText({.name = "Aardvark", .tag = 2}));
+    h.open(h.cardFolder());
+    library.setKitLevel(0, 52);
+    ASSERT_TRUE(saveNow(h).ok());
+    expectWavelistsOf(h, library);
+}
+
 TEST(Save, AKitKeepsItsLineEndsAndTrailingBytes) {
     LibraryHarness h;
     KitSpec spec = crlfKit();
