@@ -96,6 +96,43 @@ inline std::set<std::string> temporariesBelow(const std::filesystem::path& folde
     return found;
 }
 
+// The card files of a listing taken while a save was under way (or had stopped) that hold
+// neither their content before the save nor after it. A file may be missing only where it
+// was missing before or is missing after.
+inline std::set<std::string> neitherOldNorNew(const std::map<std::string, std::string>& before,
+                                              const std::map<std::string, std::string>& after,
+                                              const std::map<std::string, std::string>& during) {
+    std::set<std::string> wrong;
+    for (const auto& [path, bytes] : during) {
+        auto old = before.find(path);
+        auto now = after.find(path);
+        if ((old == before.end() || old->second != bytes) && (now == after.end() || now->second != bytes))
+            wrong.insert(path);
+    }
+    for (const auto& [path, bytes] : before)
+        if (!during.contains(path) && after.contains(path))
+            wrong.insert(path);
+    return wrong;
+}
+
+// What a failed save must leave as it was: every list, flag, document and table of the card.
+struct CardState {
+    std::vector<Kit> kits;
+    std::vector<Wave> waves;
+    std::optional<TagList> tagList;
+    std::map<std::int64_t, Wave> pendingDeletions;
+    std::map<std::int64_t, std::filesystem::path> stagedAudioFiles;
+    std::map<std::int64_t, SpdDocument> kitDocs;
+    std::map<std::int64_t, SpdDocument> waveDocs;
+    std::optional<SpdDocument> tagListDoc;
+
+    static CardState of(const RolandLibrary& library) {
+        return {library.kits(),     library.waves(),     library.tagList(), library.pendingDeletions(),
+                library.stagedAudioFiles(), library.kitDocs(), library.waveDocs(), library.tagListDoc()};
+    }
+    friend bool operator==(const CardState&, const CardState&) = default;
+};
+
 // A kit file with CR LF line ends and trailing bytes after the root.
 inline KitSpec crlfKit() {
     KitSpec spec;
