@@ -200,7 +200,9 @@ private:
 };
 
 void copyContents(const fs::path& source, const fs::path& sourceBase, Output& out) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so a pipe in place of the file cannot hang the copy; only a
+    // regular file is copied (a device such as /dev/zero never ends).
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0)
         fail("read", source, sourceBase, errno);
     struct stat info {};
@@ -208,6 +210,8 @@ void copyContents(const fs::path& source, const fs::path& sourceBase, Output& ou
         fail("read", source, sourceBase, errno);
     if (S_ISDIR(info.st_mode))
         fail("read", source, sourceBase, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        fail("read", source, sourceBase, makeErrorCode(FileProblem::notRegularFile));
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -278,6 +282,21 @@ std::optional<fs::path> resolveInside(const fs::path& base, std::string_view rel
     if (inside.empty() || inside == "." || *inside.begin() == "..")
         return std::nullopt;
     return joined;
+}
+
+fs::path resolved(const fs::path& folder) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(folder, ec);
+    return ec ? folder : real;
+}
+
+bool staysInside(const fs::path& item, const fs::path& realBase) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(item, ec);
+    if (ec)
+        return false;
+    fs::path inside = real.lexically_relative(realBase);
+    return !inside.empty() && *inside.begin() != "..";
 }
 
 void writeAtomically(const fs::path& target, std::string_view bytes, const fs::path& base) {

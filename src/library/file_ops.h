@@ -33,6 +33,12 @@ std::string lastComponent(std::string_view path);
 // resolved, stays inside base. Nothing has to exist.
 std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& base,
                                                    std::string_view relative);
+// The folder with every symbolic link resolved, as far as it exists; the path as given when
+// that fails.
+std::filesystem::path resolved(const std::filesystem::path& folder);
+// True when the item, symbolic links resolved, is realBase (resolved already) or lies inside
+// it. Nothing has to exist.
+bool staysInside(const std::filesystem::path& item, const std::filesystem::path& realBase);
 
 // Writes bytes to a temporary file beside the target, flushes it to disk, renames it over the
 // target and flushes the folder, so the old file stays whole until the new one is complete.

@@ -17,6 +17,31 @@ std::string_view LibraryError::text(Code code) noexcept {
     return {};
 }
 
+namespace {
+
+class FileProblemCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "padwright.file"; }
+    std::string message(int problem) const override {
+        switch (static_cast<FileProblem>(problem)) {
+        case FileProblem::notRegularFile:
+            return "Not a regular file";
+        case FileProblem::leadsOutsideCard:
+            return "It is a link to a place outside the card";
+        case FileProblem::tooLarge:
+            return "Too large for a card file";
+        }
+        return "Unknown problem";
+    }
+};
+
+} // namespace
+
+std::error_code makeErrorCode(FileProblem problem) noexcept {
+    static const FileProblemCategory category;
+    return {static_cast<int>(problem), category};
+}
+
 FileError::FileError(std::string_view verb, std::string_view file, std::error_code reason)
     : std::runtime_error("Couldn't " + std::string(verb) + " \"" + std::string(file) +
                          "\": " + reason.message()),

@@ -40,6 +40,15 @@ private:
     Code code_;
 };
 
+// Reasons for refusing a file that the system has no error number of its own for.
+enum class FileProblem {
+    notRegularFile = 1,   // a pipe, a device or a socket where a card file should be
+    leadsOutsideCard,     // a symbolic link that leads out of the card folder
+    tooLarge,             // larger than any card file can sensibly be
+};
+// The reason as an error code whose message is the text the user sees.
+std::error_code makeErrorCode(FileProblem problem) noexcept;
+
 // A file-system failure, naming the file (relative to the card root where there is one) and the
 // system's reason: Couldn't write "KIT/kit003.spd": No space left on device
 class FileError : public std::runtime_error {

@@ -1,5 +1,7 @@
 #include "library/roland_library.h"
 
+#include "library/file_ops.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,8 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The folder's entries in the order the file system lists them; empty when it cannot be listed.
-std::vector<fs::path> listFolder(const fs::path& folder) {
-    std::vector<fs::path> entries;
+// Each entry knows from the listing whether it is a symbolic link.
+std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
+    std::vector<fs::directory_entry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)
@@ -34,9 +37,14 @@ std::vector<fs::path> listFolder(const fs::path& folder) {
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        entries.push_back(it->path());
+        entries.push_back(*it);
     }
     return entries;
+}
+
+bool isLink(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.is_symlink(ec);
 }
 
 bool itemExists(const fs::path& item) {
@@ -61,13 +69,16 @@ std::optional<std::string> spdStem(const fs::path& file) {
     return file.stem().string();
 }
 
+// No card file comes near this; a larger one is refused rather than read into memory.
+constexpr std::size_t kMaxCardFileBytes = 16u << 20;
+
 // Reads a whole file with plain system calls: stdio streams share one process-wide lock, which
 // threads reading thousands of small files at once would queue on.
 std::string readBytes(const fs::path& file, const fs::path& root) {
-    auto fail = [&](int error) {
-        return FileError("read", FileError::relativeName(file, root),
-                         std::error_code(error, std::generic_category()));
+    auto failWith = [&](std::error_code reason) {
+        return FileError("read", FileError::relativeName(file, root), reason);
     };
+    auto fail = [&](int error) { return failWith(std::error_code(error, std::generic_category())); };
 #ifdef _WIN32
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -77,13 +88,26 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
         throw fail(EIO);
     return bytes;
 #else
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so a pipe in place of a card file cannot hang the load; only a
+    // regular file of sane size is read (a device such as /dev/zero never ends).
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw fail(errno);
+    auto refuse = [&](std::error_code reason) {
+        ::close(fd);
+        return failWith(reason);
+    };
     struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw refuse(std::error_code(errno, std::generic_category()));
+    if (S_ISDIR(info.st_mode))
+        throw refuse(std::error_code(EISDIR, std::generic_category()));
+    if (!S_ISREG(info.st_mode))
+        throw refuse(makeErrorCode(FileProblem::notRegularFile));
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxCardFileBytes)
+        throw refuse(makeErrorCode(FileProblem::tooLarge));
     std::string bytes;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -92,11 +116,12 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            throw fail(error);
+            throw refuse(std::error_code(errno, std::generic_category()));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read.
+        if (bytes.size() > kMaxCardFileBytes)
+            throw refuse(makeErrorCode(FileProblem::tooLarge));
     }
     ::close(fd);
     return bytes;
@@ -108,7 +133,13 @@ struct FileJob {
     fs::path file;
     std::optional<SpdDocument> document;
     std::exception_ptr error;
+    bool leadsOutside = false; // a link out of the card: refused instead of read
 };
+
+FileError outsideTheCard(const fs::path& item, const fs::path& root) {
+    return FileError("read", FileError::relativeName(item, root),
+                     makeErrorCode(FileProblem::leadsOutsideCard));
+}
 
 // Reads and parses every file, spread over the machine's cores. Files after the first failure
 // (in job order) may be skipped; the caller reports the first failure in order, so the outcome
@@ -123,6 +154,8 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
             if (i >= jobs.size() || i > firstFailure.load(std::memory_order_relaxed))
                 return;
             try {
+                if (jobs[i].leadsOutside)
+                    throw outsideTheCard(jobs[i].file, root);
                 jobs[i].document = SpdDocument::parse(readBytes(jobs[i].file, root));
             } catch (...) {
                 jobs[i].error = std::current_exception();
@@ -180,41 +213,58 @@ void RolandLibrary::load(const fs::path& folder) {
     if (!found)
         throw LibraryError::rootNotFound();
     const fs::path root = *found;
+    std::error_code ignored;
+
+    // Nothing is read through a symbolic link that leads out of the card: not the folders the
+    // card's files are in, and not the files. Only links are resolved, so a card without any
+    // costs nothing more to open.
+    const fs::path realRoot = fileops::resolved(root);
+    for (const char* folder : {"KIT", "WAVE/PRM", "SYSTEM"})
+        if (!fileops::staysInside(root / folder, realRoot))
+            throw outsideTheCard(root / folder, root);
+    auto leadsOutside = [&](const fs::directory_entry& entry) {
+        return isLink(entry) && !fileops::staysInside(entry.path(), realRoot);
+    };
 
     // Gather every file in the order a one-by-one load reads them: kits, samples, tag list.
     std::vector<FileJob> jobs;
     std::vector<std::int64_t> kitSlots;
-    for (const fs::path& entry : listFolder(root / "KIT")) {
-        auto stem = spdStem(entry.filename());
+    for (const fs::directory_entry& entry : listFolder(root / "KIT")) {
+        auto stem = spdStem(entry.path().filename());
         if (!stem || !stem->starts_with("kit"))
             continue;
         auto slot = numberIn(std::string_view(*stem).substr(3));
         if (!slot)
             continue;
         kitSlots.push_back(*slot);
-        jobs.push_back({entry, std::nullopt, nullptr});
+        jobs.push_back({entry.path(), std::nullopt, nullptr, leadsOutside(entry)});
     }
     struct WaveId {
         std::int64_t bank;
         std::int64_t fileNumber;
     };
     std::vector<WaveId> waveIds;
-    for (const fs::path& bankFolder : listFolder(root / "WAVE" / "PRM")) {
-        auto bank = numberIn(bankFolder.filename().string());
+    for (const fs::directory_entry& bankFolder : listFolder(root / "WAVE" / "PRM")) {
+        auto bank = numberIn(bankFolder.path().filename().string());
         if (!bank)
             continue;
-        for (const fs::path& entry : listFolder(bankFolder)) {
-            auto stem = spdStem(entry.filename());
+        if (leadsOutside(bankFolder))
+            throw outsideTheCard(bankFolder.path(), root);
+        for (const fs::directory_entry& entry : listFolder(bankFolder.path())) {
+            auto stem = spdStem(entry.path().filename());
             if (!stem)
                 continue;
             auto fileNumber = numberIn(*stem);
             if (!fileNumber)
                 continue;
             waveIds.push_back({*bank, *fileNumber});
-            jobs.push_back({entry, std::nullopt, nullptr});
+            jobs.push_back({entry.path(), std::nullopt, nullptr, leadsOutside(entry)});
         }
     }
-    jobs.push_back({root / "SYSTEM" / "tag_list.spd", std::nullopt, nullptr});
+    const fs::path tagListFile = root / "SYSTEM" / "tag_list.spd";
+    jobs.push_back({tagListFile, std::nullopt, nullptr,
+                    fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
+                        !fileops::staysInside(tagListFile, realRoot)});
 
     readAll(jobs, root);
     for (const FileJob& job : jobs)

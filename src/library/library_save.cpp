@@ -18,11 +18,38 @@ const SpdDocument* entry(const std::map<std::int64_t, SpdDocument>& docs, std::i
     return found == docs.end() ? nullptr : &found->second;
 }
 
+// The card's folders as the save meets them. A folder that a symbolic link leads out of the
+// card would take the card's files somewhere else, so nothing is written, removed or read
+// through one. Each folder is resolved once per save.
+class CardFolders {
+public:
+    explicit CardFolders(const fs::path& root) : root_(root), realRoot_(fileops::resolved(root)) {}
+
+    bool inside(const fs::path& folder) {
+        auto known = checked_.find(folder);
+        if (known == checked_.end())
+            known = checked_.emplace(folder, fileops::staysInside(folder, realRoot_)).first;
+        return known->second;
+    }
+    // Throws the failure to write the file when the folder it goes into leads outside the card.
+    void requireInside(const fs::path& folder, const fs::path& file) {
+        if (!inside(folder))
+            throw FileError("write", FileError::relativeName(file, root_),
+                            makeErrorCode(FileProblem::leadsOutsideCard));
+    }
+
+private:
+    fs::path root_;
+    fs::path realRoot_;
+    std::map<fs::path, bool> checked_;
+};
+
 // The folders that hold the card's generated files, where an interrupted save may have left
 // temporary files behind.
-void removeLeftoverTemporaries(const fs::path& root) {
-    fileops::removeTemporaries(root / "KIT");
-    fileops::removeTemporaries(root / "SYSTEM");
+void removeLeftoverTemporaries(const fs::path& root, CardFolders& folders) {
+    for (const char* folder : {"KIT", "SYSTEM"})
+        if (folders.inside(root / folder))
+            fileops::removeTemporaries(root / folder);
     for (const char* area : {"PRM", "DATA"}) {
         std::error_code ec;
         fs::directory_iterator it(root / "WAVE" / area, ec);
@@ -32,7 +59,7 @@ void removeLeftoverTemporaries(const fs::path& root) {
             if (ec)
                 break;
             std::error_code statusError;
-            if (it->is_directory(statusError))
+            if (it->is_directory(statusError) && folders.inside(it->path()))
                 fileops::removeTemporaries(it->path());
         }
     }
@@ -56,9 +83,10 @@ std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::ve
     return files;
 }
 
-void removeDeletedSample(const fs::path& root, const Wave& wave) {
-    const std::string bank = fileops::twoDigits(wave.bank);
-    fileops::removeFile(root / "WAVE" / "PRM" / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+void removeDeletedSample(const fs::path& root, const Wave& wave, CardFolders& folders) {
+    const fs::path bankFolder = root / "WAVE" / "PRM" / fileops::twoDigits(wave.bank);
+    if (folders.inside(bankFolder))
+        fileops::removeFile(bankFolder / (fileops::twoDigits(wave.fileNumber) + ".spd"));
     // Only a file that the path names inside WAVE/DATA goes; never a folder.
     if (auto audio = fileops::resolveInside(root / "WAVE" / "DATA", wave.path());
         audio && fileops::isFile(*audio))
@@ -161,9 +189,10 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
     const fs::path prm = root / "WAVE" / "PRM";
     const fs::path data = root / "WAVE" / "DATA";
     ExportResult result;
+    CardFolders folders(root);
 
     if (snapshot.removeTemporaries)
-        removeLeftoverTemporaries(root);
+        removeLeftoverTemporaries(root, folders);
 
     if (snapshot.backupBeforeSave) {
         try {
@@ -174,33 +203,37 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
     }
 
     for (const auto& [number, wave] : snapshot.pendingDeletions)
-        removeDeletedSample(root, wave);
+        removeDeletedSample(root, wave, folders);
 
     for (const Wave& wave : snapshot.waves) {
         const std::int64_t g = wave.globalIndex();
         const std::string bank = fileops::twoDigits(wave.bank);
+        const fs::path prmFile = prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd");
+        const auto staged = snapshot.stagedAudioFiles.find(g);
+        const bool copiesAudio = wave.isPending && staged != snapshot.stagedAudioFiles.end();
+        const std::string name = fileops::lastComponent(wave.path());
+        folders.requireInside(prm / bank, prmFile);
+        folders.requireInside(data / bank, copiesAudio ? data / bank / name : data / bank);
         fileops::createFolders(prm / bank, root);
         fileops::createFolders(data / bank, root);
-        if (auto staged = snapshot.stagedAudioFiles.find(g);
-            wave.isPending && staged != snapshot.stagedAudioFiles.end()) {
+        if (copiesAudio) {
             // A pending sample's audio must reach the card: a path that names no file there is a
             // failure of the save, not a step to skip.
-            const std::string name = fileops::lastComponent(wave.path());
             if (!fileops::isPlainFileName(name))
                 throw FileError("copy", "WAVE/DATA/" + bank + "/" + name,
                                 std::make_error_code(std::errc::invalid_argument));
             fileops::copyAtomically(staged->second, data / bank / name, {}, root);
         }
         SpdDocument document = fileops::documentFor(wave.node, entry(snapshot.waveDocs, g), "\n", "\n");
-        fileops::writeAtomically(prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"),
-                                 document.serialize(), root);
+        fileops::writeAtomically(prmFile, document.serialize(), root);
         result.updatedWaveDocs.insert_or_assign(g, std::move(document));
     }
 
     for (const Kit& kit : snapshot.kits) {
         SpdDocument document = fileops::documentFor(kit.node, entry(snapshot.kitDocs, kit.slot), "\n", "");
-        fileops::writeAtomically(root / "KIT" / ("kit" + fileops::threeDigits(kit.slot) + ".spd"),
-                                 document.serialize(), root);
+        const fs::path file = root / "KIT" / ("kit" + fileops::threeDigits(kit.slot) + ".spd");
+        folders.requireInside(root / "KIT", file);
+        fileops::writeAtomically(file, document.serialize(), root);
         result.updatedKitDocs.insert_or_assign(kit.slot, std::move(document));
     }
 
@@ -208,6 +241,7 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
         SpdDocument document =
             fileops::documentFor(snapshot.tagList->node,
                                  snapshot.tagListDoc ? &*snapshot.tagListDoc : nullptr, "\r\n", "\r\n");
+        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "tag_list.spd");
         fileops::writeAtomically(root / "SYSTEM" / "tag_list.spd", document.serialize(), root);
         result.updatedTagListDoc = std::move(document);
     }
@@ -218,8 +252,10 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
         {"wavelist_tagnum.spd", result.wavelists->byTagNumber},
         {"wavelist_tagname.spd", result.wavelists->byTagName},
     };
-    for (const auto& [name, bytes] : wavelists)
+    for (const auto& [name, bytes] : wavelists) {
+        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / name);
         fileops::writeAtomically(root / "SYSTEM" / name, bytes, root);
+    }
 
     return result;
 }
@@ -233,11 +269,13 @@ void RolandLibrary::backupCard(const fs::path& root, const fs::path& backup) {
     std::error_code ignored;
     fs::remove_all(building, ignored);
     fileops::createFolders(building, backup.parent_path());
+    const fs::path realRoot = fileops::resolved(root);
     try {
         for (const char* part : {"KIT", "WAVE/PRM", "SYSTEM"}) {
             const fs::path source = root / part;
             std::error_code ec;
-            if (!fs::exists(source, ec))
+            // A part that a link leads out of the card is not the card's to copy.
+            if (!fs::exists(source, ec) || !fileops::staysInside(source, realRoot))
                 continue;
             const fs::path copy = building / part;
             fileops::createFolders(copy.parent_path(), building);

@@ -1,5 +1,7 @@
 #include "library/roland_library.h"
 
+#include "library/file_ops.h"
+
 #include "library/library_internal.h"
 
 #include <algorithm>
@@ -255,11 +257,9 @@ std::optional<fs::path> RolandLibrary::audioURL(const Wave& wave) const {
     }
     if (!rootURL_)
         return std::nullopt;
-    std::string path = wave.path();
-    // An absolute path would escape the card, so it counts as unusable like "..".
-    if (!isUsablePath(path))
-        return std::nullopt;
-    return *rootURL_ / "WAVE" / "DATA" / fs::path(path);
+    // An absolute path or ".." would escape the card, so it counts as unusable, and so does a
+    // path that a symbolic link leads out of the card.
+    return fileops::resolveInside(*rootURL_ / "WAVE" / "DATA", wave.path());
 }
 
 } // namespace padwright

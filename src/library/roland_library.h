@@ -251,7 +251,8 @@ public:
     // A dirty kit, sample or tag list, or a sample waiting for deletion.
     bool hasUnsavedChanges() const;
     // Where the sample's audio is: its staged copy when pending, else WAVE/DATA/<path> on the
-    // card; none when unknown or when the path is not usable. Not checked for existence.
+    // card; none when unknown, when the path is not usable, or when a link leads it out of the
+    // card. Not checked for existence.
     std::optional<std::filesystem::path> audioURL(const Wave& wave) const;
 
     // ---- opening a card ----
