@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,11 +44,6 @@ std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
     return entries;
 }
 
-bool isLink(const fs::directory_entry& entry) {
-    std::error_code ec;
-    return entry.is_symlink(ec);
-}
-
 bool itemExists(const fs::path& item) {
     std::error_code ec;
     return fs::exists(item, ec);
@@ -62,25 +59,108 @@ std::optional<std::int64_t> numberIn(std::string_view text) {
     return SpdNode::parseInteger(text);
 }
 
-// A file name's extension must be exactly "spd"; returns the name without it.
-std::optional<std::string> spdStem(const fs::path& file) {
-    if (file.extension() != ".spd")
+// A file name's extension must be exactly "spd" (as a path's extension: the dot is not the
+// name's first character); returns the name without it.
+std::optional<std::string_view> spdStem(std::string_view name) {
+    constexpr std::string_view kExtension = ".spd";
+    if (name.size() <= kExtension.size() || !name.ends_with(kExtension))
         return std::nullopt;
-    return file.stem().string();
+    return name.substr(0, name.size() - kExtension.size());
 }
+
+// One entry of a listed folder.
+struct ListedEntry {
+    std::string name;
+    bool isLink = false; // as the listing says, without following it
+};
+
+// A folder's entries in the order the file system lists them; empty when it cannot be listed.
+// Only names are looked at, so listing thousands of files costs little. On POSIX systems the
+// folder stays open, and its files are opened relative to it instead of walking the whole path
+// again for each one.
+class ListedFolder {
+public:
+    explicit ListedFolder(fs::path folder) : path_(std::move(folder)) {
+#ifdef _WIN32
+        std::error_code ec;
+        fs::directory_iterator it(path_, ec);
+        if (ec)
+            return;
+        for (fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec)
+                break;
+            std::error_code linkError;
+            entries_.push_back({it->path().filename().string(), it->is_symlink(linkError)});
+        }
+#else
+        dir_ = ::opendir(path_.c_str());
+        if (dir_ == nullptr)
+            return;
+        while (const dirent* entry = ::readdir(dir_)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            bool link = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                link = ::fstatat(::dirfd(dir_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(info.st_mode);
+            }
+            entries_.push_back({std::string(name), link});
+        }
+#endif
+    }
+    ListedFolder(const ListedFolder&) = delete;
+    ListedFolder& operator=(const ListedFolder&) = delete;
+    ~ListedFolder() {
+#ifndef _WIN32
+        if (dir_ != nullptr)
+            ::closedir(dir_);
+#endif
+    }
+
+    const fs::path& path() const noexcept { return path_; }
+    const std::vector<ListedEntry>& entries() const noexcept { return entries_; }
+#ifndef _WIN32
+    // The open folder to open its files relative to.
+    int descriptor() const noexcept { return dir_ != nullptr ? ::dirfd(dir_) : AT_FDCWD; }
+#endif
+
+private:
+    fs::path path_;
+    std::vector<ListedEntry> entries_;
+#ifndef _WIN32
+    DIR* dir_ = nullptr;
+#endif
+};
 
 // No card file comes near this; a larger one is refused rather than read into memory.
 constexpr std::size_t kMaxCardFileBytes = 16u << 20;
 
+// One file to read and parse, with what came of it.
+struct FileJob {
+    FileJob(const ListedFolder* folder, std::string name, bool leadsOutside)
+        : folder(folder), name(std::move(name)), leadsOutside(leadsOutside) {}
+
+    const ListedFolder* folder = nullptr; // the folder it was listed in; none: name is the path
+    std::string name;
+    bool leadsOutside = false; // a link out of the card: refused instead of read
+    std::optional<SpdDocument> document;
+    SpdNode root; // a second handle on the document's root, for the model
+    std::exception_ptr error;
+
+    fs::path file() const { return folder != nullptr ? folder->path() / name : fs::path(name); }
+};
+
 // Reads a whole file with plain system calls: stdio streams share one process-wide lock, which
 // threads reading thousands of small files at once would queue on.
-std::string readBytes(const fs::path& file, const fs::path& root) {
+std::string readBytes(const FileJob& job, const fs::path& root) {
     auto failWith = [&](std::error_code reason) {
-        return FileError("read", FileError::relativeName(file, root), reason);
+        return FileError("read", FileError::relativeName(job.file(), root), reason);
     };
     auto fail = [&](int error) { return failWith(std::error_code(error, std::generic_category())); };
 #ifdef _WIN32
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(job.file(), std::ios::binary);
     if (!in)
         throw fail(errno != 0 ? errno : EIO);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -90,7 +170,8 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
 #else
     // Opened without waiting, so a pipe in place of a card file cannot hang the load; only a
     // regular file of sane size is read (a device such as /dev/zero never ends).
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int at = job.folder != nullptr ? job.folder->descriptor() : AT_FDCWD;
+    const int fd = ::openat(at, job.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw fail(errno);
     auto refuse = [&](std::error_code reason) {
@@ -106,11 +187,15 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
         throw refuse(makeErrorCode(FileProblem::notRegularFile));
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxCardFileBytes)
         throw refuse(makeErrorCode(FileProblem::tooLarge));
+    // Read straight into the result. Asking for one byte more than the file's size tells, in
+    // the usual case, that the end is reached without another call.
+    const std::size_t expected = static_cast<std::size_t>(info.st_size);
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
+    std::size_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (bytes.size() - done < 1)
+            bytes.resize(std::max(expected + 1, std::min(bytes.size() * 2, kMaxCardFileBytes + 1)));
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n == 0)
             break;
         if (n < 0) {
@@ -118,23 +203,18 @@ std::string readBytes(const fs::path& file, const fs::path& root) {
                 continue;
             throw refuse(std::error_code(errno, std::generic_category()));
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
         // A file that grows while it is read.
-        if (bytes.size() > kMaxCardFileBytes)
+        if (done > kMaxCardFileBytes)
             throw refuse(makeErrorCode(FileProblem::tooLarge));
+        if (done == expected && bytes.size() > done)
+            break; // a short read at exactly the size the file has: its end
     }
     ::close(fd);
+    bytes.resize(done);
     return bytes;
 #endif
 }
-
-// One file to read and parse, with what came of it.
-struct FileJob {
-    fs::path file;
-    std::optional<SpdDocument> document;
-    std::exception_ptr error;
-    bool leadsOutside = false; // a link out of the card: refused instead of read
-};
 
 FileError outsideTheCard(const fs::path& item, const fs::path& root) {
     return FileError("read", FileError::relativeName(item, root),
@@ -153,12 +233,14 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= jobs.size() || i > firstFailure.load(std::memory_order_relaxed))
                 return;
+            FileJob& job = jobs[i];
             try {
-                if (jobs[i].leadsOutside)
-                    throw outsideTheCard(jobs[i].file, root);
-                jobs[i].document = SpdDocument::parse(readBytes(jobs[i].file, root));
+                if (job.leadsOutside)
+                    throw outsideTheCard(job.file(), root);
+                job.document = SpdDocument::parse(readBytes(job, root));
+                job.root = job.document->root;
             } catch (...) {
-                jobs[i].error = std::current_exception();
+                job.error = std::current_exception();
                 std::size_t seen = firstFailure.load();
                 while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
                 }
@@ -167,6 +249,7 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
     };
     const std::size_t wanted = RolandLibrary::loadThreadCount(jobs.size());
     std::vector<std::thread> helpers;
+    helpers.reserve(wanted);
     for (std::size_t t = 1; t < wanted; ++t) {
         try {
             helpers.emplace_back(work);
@@ -177,6 +260,28 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
     work();
     for (auto& helper : helpers)
         helper.join();
+}
+
+// The order of the positions 0 … n − 1 by key, ties in position order: the order a stable
+// sort by key gives.
+template <class Key>
+std::vector<std::uint32_t> sortedPositions(const std::vector<Key>& keys) {
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+// Adds a document under a key no smaller than any before; for an equal key the later one is
+// kept, as when documents are set one by one in listing order.
+void appendDocument(std::map<std::int64_t, SpdDocument>& docs, std::int64_t key, SpdDocument&& document) {
+    if (!docs.empty() && std::prev(docs.end())->first == key)
+        std::prev(docs.end())->second = std::move(document);
+    else
+        docs.emplace_hint(docs.end(), key, std::move(document));
 }
 
 } // namespace
@@ -222,82 +327,79 @@ void RolandLibrary::load(const fs::path& folder) {
     for (const char* folder : {"KIT", "WAVE/PRM", "SYSTEM"})
         if (!fileops::staysInside(root / folder, realRoot))
             throw outsideTheCard(root / folder, root);
-    auto leadsOutside = [&](const fs::directory_entry& entry) {
-        return isLink(entry) && !fileops::staysInside(entry.path(), realRoot);
+    auto leadsOutside = [&](const ListedFolder& listed, const ListedEntry& entry) {
+        return entry.isLink && !fileops::staysInside(listed.path() / entry.name, realRoot);
     };
 
     // Gather every file in the order a one-by-one load reads them: kits, samples, tag list.
     std::vector<FileJob> jobs;
     std::vector<std::int64_t> kitSlots;
-    for (const fs::directory_entry& entry : listFolder(root / "KIT")) {
-        auto stem = spdStem(entry.path().filename());
+    const ListedFolder kitFolder(root / "KIT");
+    for (const ListedEntry& entry : kitFolder.entries()) {
+        auto stem = spdStem(entry.name);
         if (!stem || !stem->starts_with("kit"))
             continue;
-        auto slot = numberIn(std::string_view(*stem).substr(3));
+        auto slot = numberIn(stem->substr(3));
         if (!slot)
             continue;
         kitSlots.push_back(*slot);
-        jobs.push_back({entry.path(), std::nullopt, nullptr, leadsOutside(entry)});
+        jobs.emplace_back(&kitFolder, entry.name, leadsOutside(kitFolder, entry));
     }
-    struct WaveId {
-        std::int64_t bank;
-        std::int64_t fileNumber;
-    };
-    std::vector<WaveId> waveIds;
-    for (const fs::directory_entry& bankFolder : listFolder(root / "WAVE" / "PRM")) {
-        auto bank = numberIn(bankFolder.path().filename().string());
+    std::vector<std::int64_t> waveNumbers; // globalIndex
+    std::vector<std::pair<std::int64_t, std::int64_t>> waveIds; // bank, file number
+    const ListedFolder prmFolder(root / "WAVE" / "PRM");
+    std::vector<std::unique_ptr<ListedFolder>> bankFolders;
+    for (const ListedEntry& bankEntry : prmFolder.entries()) {
+        auto bank = numberIn(bankEntry.name);
         if (!bank)
             continue;
-        if (leadsOutside(bankFolder))
-            throw outsideTheCard(bankFolder.path(), root);
-        for (const fs::directory_entry& entry : listFolder(bankFolder.path())) {
-            auto stem = spdStem(entry.path().filename());
+        if (leadsOutside(prmFolder, bankEntry))
+            throw outsideTheCard(prmFolder.path() / bankEntry.name, root);
+        const ListedFolder& bankFolder =
+            *bankFolders.emplace_back(std::make_unique<ListedFolder>(prmFolder.path() / bankEntry.name));
+        for (const ListedEntry& entry : bankFolder.entries()) {
+            auto stem = spdStem(entry.name);
             if (!stem)
                 continue;
             auto fileNumber = numberIn(*stem);
             if (!fileNumber)
                 continue;
-            waveIds.push_back({*bank, *fileNumber});
-            jobs.push_back({entry.path(), std::nullopt, nullptr, leadsOutside(entry)});
+            waveIds.emplace_back(*bank, *fileNumber);
+            waveNumbers.push_back(Wave::makeGlobalIndex(*bank, *fileNumber));
+            jobs.emplace_back(&bankFolder, entry.name, leadsOutside(bankFolder, entry));
         }
     }
     const fs::path tagListFile = root / "SYSTEM" / "tag_list.spd";
-    jobs.push_back({tagListFile, std::nullopt, nullptr,
-                    fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
-                        !fileops::staysInside(tagListFile, realRoot)});
+    jobs.emplace_back(nullptr, tagListFile.string(),
+                      fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
+                          !fileops::staysInside(tagListFile, realRoot));
 
     readAll(jobs, root);
     for (const FileJob& job : jobs)
         if (job.error)
             std::rethrow_exception(job.error);
 
+    // The lists in kit and sample order (stable), and the document tables built in key order.
     std::vector<Kit> newKits;
     std::map<std::int64_t, SpdDocument> newKitDocs;
     newKits.reserve(kitSlots.size());
-    std::size_t j = 0;
-    for (std::int64_t slot : kitSlots) {
-        SpdDocument& document = *jobs[j++].document;
-        newKits.push_back(Kit{slot, document.root, false});
-        newKitDocs.insert_or_assign(slot, std::move(document));
+    for (std::uint32_t i : sortedPositions(kitSlots)) {
+        FileJob& job = jobs[i];
+        newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
+        appendDocument(newKitDocs, kitSlots[i], std::move(*job.document));
     }
-    std::stable_sort(newKits.begin(), newKits.end(),
-                     [](const Kit& a, const Kit& b) { return a.slot < b.slot; });
 
     std::vector<Wave> newWaves;
     std::map<std::int64_t, SpdDocument> newWaveDocs;
     newWaves.reserve(waveIds.size());
-    for (const WaveId& id : waveIds) {
-        SpdDocument& document = *jobs[j++].document;
-        newWaves.push_back(Wave{id.bank, id.fileNumber, document.root, false, false});
-        newWaveDocs.insert_or_assign(Wave::makeGlobalIndex(id.bank, id.fileNumber),
-                                     std::move(document));
+    for (std::uint32_t i : sortedPositions(waveNumbers)) {
+        FileJob& job = jobs[kitSlots.size() + i];
+        newWaves.push_back(Wave{waveIds[i].first, waveIds[i].second, std::move(job.root), false, false});
+        appendDocument(newWaveDocs, waveNumbers[i], std::move(*job.document));
     }
-    std::stable_sort(newWaves.begin(), newWaves.end(), [](const Wave& a, const Wave& b) {
-        return a.globalIndex() < b.globalIndex();
-    });
 
-    SpdDocument& tagDocument = *jobs[j].document;
-    TagList newTagList{tagDocument.root, false};
+    FileJob& tagJob = jobs.back();
+    TagList newTagList{std::move(tagJob.root), false};
 
     rootURL_ = root;
     kits_ = std::move(newKits);
@@ -306,7 +408,7 @@ void RolandLibrary::load(const fs::path& folder) {
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
-    tagListDoc_ = std::move(tagDocument);
+    tagListDoc_ = std::move(*tagJob.document);
     pendingDeletions_.clear();
     stagedAudioFiles_.clear();
     rootPath_ = root.string();

@@ -209,13 +209,44 @@ TEST(Loading, ListsAreSortedByIdentity) {
     EXPECT_EQ(library.findKit(57)->name(), "K57");
 }
 
-TEST(Loading, FilesOfTheSameIdentityAreAllListed) {
+// The names of the folder's entries among the given ones, in the order the file system lists them.
+std::vector<std::string> listingOrder(const fs::path& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> listed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (std::ranges::find(names, entry.path().filename().string()) != names.end())
+            listed.push_back(entry.path().filename().string());
+    return listed;
+}
+
+TEST(Loading, FilesOfTheSameIdentityAreAllListedAndTheLaterListedDocumentIsKept) {
     LibraryHarness h;
     CardBuilder card(h.cardFolder());
-    card.tagList().kit(1, {.name = "Padded"}).file("KIT/kit1.spd", kitFileText({.name = "Short"}));
+    card.tagList()
+        .kit(1, {.name = "Padded"})
+        .file("KIT/kit1.spd", kitFileText({.name = "Short"}))
+        .kit(0, {.name = "First"})
+        .wave(2, 1, {.name = "Padded"})
+        .file("WAVE/PRM/02/1.spd", waveFileText({.name = "Short"}))
+        .wave(2, 0, {.name = "First"});
+    const auto kitOrder = listingOrder(h.cardFolder() / "KIT", {"kit001.spd", "kit1.spd"});
+    const auto waveOrder = listingOrder(h.cardFolder() / "WAVE/PRM/02", {"01.spd", "1.spd"});
+    // kit001.spd and 01.spd hold "Padded", kit1.spd and 1.spd "Short".
+    auto nameIn = [](const std::string& file) {
+        return std::string(file == "kit001.spd" || file == "01.spd" ? "Padded" : "Short");
+    };
     RolandLibrary& library = h.open(h.cardFolder());
-    ASSERT_EQ(slotsOf(library), (std::vector<std::int64_t>{1, 1}));
-    EXPECT_EQ(library.kitDocs().size(), 1u);
+
+    ASSERT_EQ(slotsOf(library), (std::vector<std::int64_t>{0, 1, 1}));
+    EXPECT_EQ(library.kits()[1].name(), nameIn(kitOrder[0]));
+    EXPECT_EQ(library.kits()[2].name(), nameIn(kitOrder[1]));
+    ASSERT_EQ(library.kitDocs().size(), 2u);
+    EXPECT_EQ((Kit{1, library.kitDocs().at(1).root}.name()), nameIn(kitOrder[1]));
+
+    ASSERT_EQ(numbersOf(library), (std::vector<std::int64_t>{200, 201, 201}));
+    EXPECT_EQ(library.waves()[1].name(), nameIn(waveOrder[0]));
+    EXPECT_EQ(library.waves()[2].name(), nameIn(waveOrder[1]));
+    ASSERT_EQ(library.waveDocs().size(), 2u);
+    EXPECT_EQ((Wave{2, 1, library.waveDocs().at(201).root}.name()), nameIn(waveOrder[1]));
 }
 
 TEST(Loading, ALargeCardLoadsWhole) {
