@@ -2,6 +2,10 @@
 
 #include "unicode.h"
 
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,164 +41,269 @@ SpdParseError SpdParseError::closingTagInText(std::string_view closingTag, std::
 
 namespace {
 
-bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+static_assert(std::endian::native == std::endian::little, "the scanners read bytes in words, lowest first");
 
-// The reader's cursor over one file's bytes.
-class ByteScanner {
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t load64(const char* p) noexcept {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+std::uint32_t load32(const char* p) noexcept {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The high bit of every byte of w that equals c. Only the lowest flagged byte is exact (a borrow
+// can flag a byte above it), which is all the scanners use.
+std::uint64_t bytesEqual(std::uint64_t w, char c) noexcept {
+    const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighBits;
+}
+
+// The bits of w below the lowest flagged byte of a non-zero mask.
+std::uint64_t below(std::uint64_t w, std::uint64_t mask) noexcept { return w & ((mask & (0 - mask)) - 1); }
+
+std::size_t firstFlagged(std::uint64_t mask) noexcept { return static_cast<std::size_t>(std::countr_zero(mask)) >> 3; }
+
+// The high bit of every byte of w that is whitespace; exact for every byte.
+std::uint64_t whitespaceBytes(std::uint64_t w) noexcept {
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+    const auto zero = [](std::uint64_t x) { return ~(((x & kLow) + kLow) | x) & kHighBits; };
+    return zero(w ^ (kOnes * ' ')) | zero(w ^ (kOnes * '\t')) | zero(w ^ (kOnes * '\n')) | zero(w ^ (kOnes * '\r'));
+}
+
+bool isWhitespace(char c) noexcept {
+    constexpr std::uint64_t kSet = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\r');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kSet >> u) & 1) != 0;
+}
+
+// True when the n bytes at a and b are equal. Names are short: a few overlapping word compares,
+// which never read outside either run, beat a library call.
+bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n >= 8) {
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+// The text of raw bytes: the bytes themselves when they are valid UTF-8, else a repaired copy
+// held in storage. ascii tells that the caller already found every byte below 0x80.
+std::string_view decoded(std::string_view raw, bool ascii, std::string& storage) {
+    if (ascii || unicode::isValidUtf8(raw))
+        return raw;
+    storage = unicode::repairUtf8(raw);
+    return storage;
+}
+
+} // namespace
+
+namespace detail {
+
+// The recursive reader over one file's bytes; its cursor is pos_. Every element is built in place
+// on one scratch stack shared by all levels. When a container closes, its children, which follow
+// it on the stack, move into an exactly sized list by their bytes, so a container costs one list
+// allocation however many children it has, and moving a child costs no per-node work. Elements
+// are addressed by their index, since the stack grows while children are read.
+class SpdReader {
 public:
-    explicit ByteScanner(std::string_view bytes) : bytes_(bytes) {}
+    explicit SpdReader(std::string_view bytes) : begin_(bytes.data()), end_(bytes.data() + bytes.size()), pos_(begin_) {}
+    SpdReader(const SpdReader&) = delete;
+    SpdReader& operator=(const SpdReader&) = delete;
 
-    std::int64_t pos() const { return static_cast<std::int64_t>(pos_); }
-    bool atEnd() const { return pos_ >= bytes_.size(); }
-    char current() const { return bytes_[pos_]; }
-    std::string_view rest() const { return bytes_.substr(pos_); }
-
-    bool peek(std::string_view literal) const { return rest().starts_with(literal); }
-
-    void expect(std::string_view literal) {
-        if (!peek(literal))
-            throw SpdParseError::unexpectedByte(literal, pos());
-        pos_ += literal.size();
+    // After a failure the stack still owns what it built.
+    ~SpdReader() {
+        for (std::size_t i = 0; i < size_; ++i)
+            node(i).~SpdNode();
     }
 
-    void expect(char c) {
-        if (atEnd() || current() != c)
-            throw SpdParseError::unexpectedByte(std::string_view(&c, 1), pos());
-        ++pos_;
+    SpdNode parseRoot() {
+        parseElement(kEmptyAtom, 0);
+        return std::move(node(0));
     }
 
-    // The name runs up to the first "/" or ">"; the cursor stops on that byte.
-    std::pair<std::string_view, bool> readTagName() {
-        const std::size_t start = pos_;
-        std::size_t end = start;
-        while (end < bytes_.size() && bytes_[end] != '/' && bytes_[end] != '>')
-            ++end;
-        if (end == bytes_.size())
-            throw SpdParseError::unterminated(">", static_cast<std::int64_t>(start));
-        pos_ = end;
-        return {bytes_.substr(start, end - start), bytes_[end] == '/'};
+    std::string_view rest() const noexcept { return {pos_, static_cast<std::size_t>(end_ - pos_)}; }
+
+private:
+    // Raw room for one node on the stack.
+    struct alignas(SpdNode) Slot {
+        unsigned char bytes[sizeof(SpdNode)];
+    };
+
+    std::int64_t offset(const char* p) const noexcept { return p - begin_; }
+    SpdNode& node(std::size_t i) noexcept { return *std::launder(reinterpret_cast<SpdNode*>(slots_[i].bytes)); }
+
+    // Doubles the stack; the nodes move as bytes.
+    void grow() {
+        auto bigger = std::make_unique<Slot[]>(2 * capacity_);
+        std::memcpy(static_cast<void*>(bigger.get()), slots_, size_ * sizeof(Slot));
+        heapSlots_ = std::move(bigger);
+        slots_ = heapSlots_.get();
+        capacity_ *= 2;
     }
 
-    std::string_view skipWhitespace() {
-        const std::size_t start = pos_;
-        while (!atEnd() && isWhitespace(current()))
-            ++pos_;
-        return bytes_.substr(start, pos_ - start);
+    // A new empty leaf on top of the stack; returns its index.
+    std::size_t pushNode(Atom name, Atom leading) {
+        if (size_ == capacity_)
+            grow();
+        SpdNode* n = new (slots_[size_].bytes) SpdNode;
+        n->name_ = name;
+        n->leading_ = leading;
+        n->hasLeading_ = true;
+        return size_++;
     }
 
-    // True, and the cursor past it, when the bytes at the cursor are "</" + name + ">".
-    bool atClosingTag(std::string_view name) {
+    // The first "/" or ">" at or after p, or end_; the high bits of the bytes before it are
+    // gathered in bits.
+    const char* findNameEnd(const char* p, std::uint64_t& bits) const noexcept {
+        for (; end_ - p >= 8; p += 8) {
+            const std::uint64_t w = load64(p);
+            const std::uint64_t m = bytesEqual(w, '/') | bytesEqual(w, '>');
+            if (m != 0) {
+                bits |= below(w, m);
+                return p + firstFlagged(m);
+            }
+            bits |= w;
+        }
+        for (; p < end_ && *p != '/' && *p != '>'; ++p)
+            bits |= static_cast<unsigned char>(*p);
+        return p;
+    }
+
+    // The first "<" at or after p, or end_; the high bits of the bytes before it are gathered
+    // in bits.
+    const char* findLess(const char* p, std::uint64_t& bits) const noexcept {
+        for (; end_ - p >= 8; p += 8) {
+            const std::uint64_t w = load64(p);
+            const std::uint64_t m = bytesEqual(w, '<');
+            if (m != 0) {
+                bits |= below(w, m);
+                return p + firstFlagged(m);
+            }
+            bits |= w;
+        }
+        for (; p < end_ && *p != '<'; ++p)
+            bits |= static_cast<unsigned char>(*p);
+        return p;
+    }
+
+    // True when the bytes at p are "</" + name + ">".
+    bool isClosingTagAt(const char* p, std::string_view name) const noexcept {
+        return static_cast<std::size_t>(end_ - p) >= name.size() + 3 && p[0] == '<' && p[1] == '/' &&
+               p[2 + name.size()] == '>' && sameBytes(p + 2, name.data(), name.size());
+    }
+
+    bool atClosingTag(std::string_view name) noexcept {
         if (!isClosingTagAt(pos_, name))
             return false;
         pos_ += name.size() + 3;
         return true;
     }
 
-    // The text up to the first occurrence of the closing tag, ignoring any markup in between.
-    std::string_view readText(std::string_view name) {
-        const std::size_t start = pos_;
-        for (std::size_t at = start;; ++at) {
-            at = bytes_.find('<', at);
-            if (at == std::string_view::npos)
-                throw SpdParseError::unterminated("</" + std::string(name) + ">", static_cast<std::int64_t>(start));
+    // Skips whitespace, a word at a time while 8 bytes remain.
+    std::string_view skipWhitespace() noexcept {
+        const char* start = pos_;
+        for (; end_ - pos_ >= 8; pos_ += 8) {
+            const std::uint64_t other = ~whitespaceBytes(load64(pos_)) & kHighBits;
+            if (other != 0) {
+                pos_ += firstFlagged(other);
+                return {start, static_cast<std::size_t>(pos_ - start)};
+            }
+        }
+        while (pos_ < end_ && isWhitespace(*pos_))
+            ++pos_;
+        return {start, static_cast<std::size_t>(pos_ - start)};
+    }
+
+    // The atom of a leading whitespace. Runs of one length are nearly always the same bytes in
+    // one file (the indentation of one level), so the last atom of each short length is kept.
+    Atom whitespaceAtom(std::string_view ws) {
+        if (ws.size() > 8)
+            return internAtom(ws);
+        // The key is built in a register: bytes stored one by one and read back as a word would
+        // stall the load.
+        std::uint64_t key = 0;
+        if (end_ - ws.data() >= 8) {
+            key = ws.empty() ? 0 : load64(ws.data()) & (~std::uint64_t{0} >> (64 - 8 * ws.size()));
+        } else {
+            for (std::size_t i = 0; i < ws.size(); ++i)
+                key |= std::uint64_t{static_cast<unsigned char>(ws[i])} << (8 * i);
+        }
+        LastWhitespace& last = lastWhitespace_[ws.size()];
+        if (!last.known || last.key != key)
+            last = {key, internAtom(ws), true};
+        return last.atom;
+    }
+
+    // The text before the first closing tag of name at or after pos_, with its bytes all below
+    // 0x80 in ascii; the cursor moves past that tag.
+    std::string_view readText(std::string_view name, bool& ascii) {
+        const char* start = pos_;
+        std::uint64_t bits = 0;
+        for (const char* at = findLess(start, bits);; at = findLess(at + 1, bits)) {
+            if (at == end_)
+                throw SpdParseError::unterminated("</" + std::string(name) + ">", offset(start));
             if (isClosingTagAt(at, name)) {
                 pos_ = at + name.size() + 3;
-                return bytes_.substr(start, at - start);
+                ascii = (bits & kHighBits) == 0;
+                return {start, static_cast<std::size_t>(at - start)};
             }
         }
     }
 
-private:
-    bool isClosingTagAt(std::size_t at, std::string_view name) const {
-        if (bytes_.size() - at < name.size() + 3 || bytes_[at] != '<' || bytes_[at + 1] != '/' ||
-            bytes_[at + 2 + name.size()] != '>')
-            return false;
-        // Names are short: a plain loop beats a library call.
-        const char* p = bytes_.data() + at + 2;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (p[i] != name[i])
-                return false;
-        }
-        return true;
-    }
-
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-};
-
-// True when the text is short and plain ASCII, which needs no decoding; checked inline since
-// nearly every name and value on a card is.
-bool isShortAscii(std::string_view text) {
-    if (text.size() > 32)
-        return false;
-    unsigned char bits = 0;
-    for (char c : text)
-        bits |= static_cast<unsigned char>(c);
-    return bits < 0x80;
-}
-
-// The text of raw bytes: the bytes themselves when they are valid UTF-8, else a repaired copy
-// held in storage.
-std::string_view decoded(std::string_view raw, std::string& storage) {
-    if (isShortAscii(raw) || unicode::isValidUtf8(raw))
-        return raw;
-    storage = unicode::repairUtf8(raw);
-    return storage;
-}
-
-// The recursive reader. Every element is built in place on one scratch stack shared by all
-// levels; a container's children, which follow it on the stack, are moved into an exactly sized
-// list when it closes, so a container costs one list allocation however many children it has.
-// Elements are addressed by their index, since the stack grows while children are read.
-class Reader {
-public:
-    explicit Reader(ByteScanner& in) : in_(in) {}
-
-    SpdNode parseRoot() {
-        parseElement("", 0);
-        return std::move(scratch_.front());
-    }
-
-private:
-    // Whitespace runs hold only ASCII bytes, so they need no decoding.
-    void parseElement(std::string_view leadingWhitespace, int depth) {
-        in_.expect('<');
+    // Reads the element at the cursor onto the stack.
+    void parseElement(Atom leading, int depth) {
+        if (pos_ == end_ || *pos_ != '<')
+            throw SpdParseError::unexpectedByte("<", offset(pos_));
         if (depth > SpdDocument::kMaxDepth)
-            throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, in_.pos() - 1);
-        const auto [rawName, slash] = in_.readTagName();
+            throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, offset(pos_));
+        const char* nameStart = pos_ + 1;
+        std::uint64_t bits = 0;
+        const char* nameEnd = findNameEnd(nameStart, bits);
+        if (nameEnd == end_)
+            throw SpdParseError::unterminated(">", offset(nameStart));
         std::string nameStorage;
-        const std::string_view name = decoded(rawName, nameStorage);
-
-        const std::size_t self = scratch_.size();
-        SpdNode& node = scratch_.emplace_back();
-        node.setName(name);
-        node.setLeadingWhitespace(leadingWhitespace);
-        if (slash) {
-            in_.expect("/>");
-            node.setSelfClosing();
+        const std::string_view name = decoded({nameStart, static_cast<std::size_t>(nameEnd - nameStart)},
+                                              (bits & kHighBits) == 0, nameStorage);
+        const std::size_t self = pushNode(internAtom(name), leading);
+        pos_ = nameEnd;
+        if (*pos_ == '/') {
+            if (end_ - pos_ < 2 || pos_[1] != '>')
+                throw SpdParseError::unexpectedByte("/>", offset(pos_));
+            pos_ += 2;
+            node(self).content_ = SpdNode::Content::selfClosing;
             return;
         }
-        in_.expect('>');
+        ++pos_; // the ">"
 
-        std::string_view ws = in_.skipWhitespace();
-        if (in_.atClosingTag(name))
+        std::string_view ws = skipWhitespace();
+        if (atClosingTag(name))
             return; // an empty leaf, as built
-        if (!in_.atEnd() && in_.current() == '<') {
+        if (pos_ != end_ && *pos_ == '<') {
             for (;;) {
-                parseElement(ws, depth + 1);
-                ws = in_.skipWhitespace();
-                if (in_.atClosingTag(name))
+                parseElement(whitespaceAtom(ws), depth + 1);
+                ws = skipWhitespace();
+                if (atClosingTag(name))
                     break;
             }
-            const auto first = scratch_.begin() + static_cast<std::ptrdiff_t>(self + 1);
-            std::vector<SpdNode> children(std::make_move_iterator(first), std::make_move_iterator(scratch_.end()));
-            scratch_.resize(self + 1);
-            scratch_[self].setContainer(std::move(children), ws);
+            node(self).adoptRelocated(&node(self + 1), size_ - self - 1, ws);
+            size_ = self + 1; // the children's bytes now belong to the list
             return;
         }
-        const std::int64_t textStart = in_.pos();
+        const std::int64_t textStart = offset(pos_);
+        bool ascii = false;
+        const std::string_view raw = readText(name, ascii);
         std::string textStorage;
-        const std::string_view text = decoded(in_.readText(name), textStorage);
+        const std::string_view text = decoded(raw, ascii, textStorage);
         // Replacing invalid UTF-8 can spell the closing tag inside the text when the name holds
         // U+FFFD; written back, such a text would end its element early, so it is refused.
         if (!textStorage.empty()) {
@@ -202,23 +311,39 @@ private:
             if (text.find(closingTag) != std::string_view::npos)
                 throw SpdParseError::closingTagInText(closingTag, textStart);
         }
-        node.setLeaf(text);
+        // The node was built as an empty leaf, whose text holds nothing to release.
+        new (&node(self).body_.text) SpdText(text);
     }
 
-    ByteScanner& in_;
-    std::vector<SpdNode> scratch_;
+    struct LastWhitespace {
+        std::uint64_t key = 0;
+        Atom atom = kEmptyAtom;
+        bool known = false;
+    };
+
+    const char* const begin_;
+    const char* const end_;
+    const char* pos_;
+    // The stack starts in the reader itself, which holds a typical card file, and moves to the
+    // heap for larger ones.
+    static constexpr std::size_t kLocalSlots = 128;
+    Slot localSlots_[kLocalSlots];
+    std::unique_ptr<Slot[]> heapSlots_;
+    Slot* slots_ = localSlots_;
+    std::size_t capacity_ = kLocalSlots;
+    std::size_t size_ = 0;
+    LastWhitespace lastWhitespace_[9];
 };
 
-} // namespace
+} // namespace detail
 
 SpdDocument SpdDocument::parse(std::string_view bytes) {
     if (bytes.empty())
         throw SpdParseError::emptyDocument();
-    ByteScanner in(bytes);
     SpdDocument doc;
-    Reader reader(in);
+    detail::SpdReader reader(bytes);
     doc.root = reader.parseRoot();
-    doc.trailingBytes = std::string(in.rest());
+    doc.trailingBytes = std::string(reader.rest());
     doc.lineSeparator = std::string(detectLineSeparator(bytes));
     return doc;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -49,8 +50,6 @@ SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
     }
     return *this;
 }
-
-SpdNode::~SpdNode() { destroyBody(); }
 
 // Leaves the body unconstructed; the caller constructs a new one before anything reads it.
 void SpdNode::destroyBody() noexcept {
@@ -171,6 +170,16 @@ void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::str
     block->hasClosing = closingWhitespace.has_value();
     if (closingWhitespace)
         block->closing = SpdText(*closingWhitespace);
+    adoptBlock(block);
+}
+
+void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace) {
+    auto* block = new Block;
+    // Default nodes own nothing, so overwriting their bytes loses nothing.
+    block->nodes.resize(count);
+    std::memcpy(static_cast<void*>(block->nodes.data()), static_cast<const void*>(first), count * sizeof(SpdNode));
+    block->closing = SpdText(closingWhitespace);
+    block->hasClosing = true;
     adoptBlock(block);
 }
 

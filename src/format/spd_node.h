@@ -12,10 +12,16 @@
 
 namespace padwright {
 
+namespace detail {
+class SpdReader;
+}
+
 // One element of a card file. A value: copies share their children until one of them is changed,
 // so copying a whole document, or comparing an unchanged copy with its original, is immediate.
 // A node takes 32 bytes: its name and leading whitespace are atoms, a leaf's short text is held
 // inline, and a container points at its shared children.
+// Nothing in a node points into the node itself, so its bytes can be moved elsewhere with memcpy
+// and the old bytes forgotten without destroying them; the reader builds trees that way.
 class SpdNode {
 public:
     // The three kinds of body an element can have.
@@ -26,7 +32,13 @@ public:
     SpdNode(SpdNode&& other) noexcept;
     SpdNode& operator=(const SpdNode& other) noexcept;
     SpdNode& operator=(SpdNode&& other) noexcept;
-    ~SpdNode();
+    // Inline for leaves, the most common node, so freeing a tree calls out only for containers.
+    ~SpdNode() {
+        if (content_ == Content::leaf)
+            body_.text.~SpdText();
+        else
+            destroyBody();
+    }
 
     // Elements made by the system have no leading whitespace; the writer indents them.
     static SpdNode leaf(std::string_view name, std::string_view text);
@@ -107,6 +119,8 @@ public:
     static std::optional<std::int64_t> parseInteger(std::string_view text) noexcept;
 
 private:
+    friend class detail::SpdReader;
+
     struct Block;
     // The body holds a leaf's text or a container's block (never null), by content_.
     union Body {
@@ -121,6 +135,9 @@ private:
     void moveBodyFrom(SpdNode& other) noexcept;
     // Makes this node a container of the block, which it now owns.
     void adoptBlock(Block* block) noexcept;
+    // Makes this node a container of the count nodes at first, with that closing whitespace. The
+    // nodes' bytes move into the new list: the caller forgets them without destroying them.
+    void adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace);
     Block& ownBlock();
 
     Body body_;
