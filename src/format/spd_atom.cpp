@@ -94,71 +94,21 @@ AtomTable& table() {
     return *instance;
 }
 
-// A per-thread cache in front of the shared table, so that parsing, even on many threads at
-// once, rarely takes the lock. It holds texts of up to 16 bytes by value, compared as two words.
-struct ShortKey {
-    std::uint64_t lo = 0;
-    std::uint64_t hi = 0;
-};
-
-template <class T>
-T load(const char* p) noexcept {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-// The bytes of a text of 1 to 16 bytes as two little-endian words, zero-padded, read with a few
-// fixed-size loads that never go past the text.
-ShortKey shortKey(std::string_view text) noexcept {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    ShortKey key;
-    if (n > 8) {
-        key.lo = load<std::uint64_t>(p);
-        key.hi = load<std::uint64_t>(p + n - 8) >> ((16 - n) * 8);
-    } else if (n == 8) {
-        key.lo = load<std::uint64_t>(p);
-    } else if (n >= 4) {
-        key.lo = std::uint64_t{load<std::uint32_t>(p)} | (std::uint64_t{load<std::uint32_t>(p + n - 4)} << ((n - 4) * 8));
-    } else {
-        const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (i * 8); };
-        key.lo = byte(0) | byte(n / 2) | byte(n - 1);
-    }
-    return key;
-}
-
-struct CacheEntry {
-    ShortKey key;
-    Atom atom = kEmptyAtom;
-    std::uint8_t length = 0; // 0: unused, since the empty text never reaches the cache
-};
-
 } // namespace
 
 std::atomic<const std::string_view*> gAtomChunks[kAtomChunkCount] = {gFirstChunk};
+thread_local constinit AtomCacheSet tAtomCache[std::size_t{1} << kAtomCacheBits] = {};
 
 namespace {
 
-// The cached atom of a short text, asking the shared table on a miss (adding the text when
-// insert is true). Two ways per set, the newer first, so two texts that share a set do not
-// evict each other.
+// Asks the shared table for a short text's atom after a cache miss (adding the text when insert
+// is true) and caches what it finds.
 // Returns kNoAtom (a plain value, not an optional, which compiles to slower code here) when the
 // text has none and insert is false.
-Atom cachedAtom(std::string_view text, bool insert) {
-    thread_local std::array<std::array<CacheEntry, 2>, 512> cache{};
-    const ShortKey key = shortKey(text);
-    // The top bits of a product depend on every bit of the key, so names that differ only in
-    // their last bytes ("Fx1Prm3", "Fx1Prm17") still spread over the sets.
-    const std::uint64_t hash = (key.lo ^ (key.hi * 0xC2B2AE3D27D4EB4FULL) ^ text.size()) * 0x9E3779B97F4A7C15ULL;
-    static_assert(decltype(cache){}.size() == 512);
-    std::array<CacheEntry, 2>& set = cache[hash >> (64 - 9)];
-    for (const CacheEntry& entry : set) {
-        if (entry.length == text.size() && entry.key.lo == key.lo && entry.key.hi == key.hi)
-            return entry.atom;
-    }
+Atom missedAtom(std::string_view text, ShortKey key, bool insert) {
     const Atom atom = insert ? table().intern(text) : table().find(text);
     if (atom != kNoAtom) {
+        AtomCacheSet& set = atomCacheSet(key, text.size());
         set[1] = set[0];
         set[0] = {key, atom, static_cast<std::uint8_t>(text.size())};
     }
@@ -167,12 +117,14 @@ Atom cachedAtom(std::string_view text, bool insert) {
 
 } // namespace
 
+Atom internShortAtom(std::string_view text, ShortKey key) { return missedAtom(text, key, true); }
+
 Atom internAtom(std::string_view text) {
     if (text.empty())
         return kEmptyAtom;
     if (text.size() > 16)
         return table().intern(text);
-    return cachedAtom(text, true);
+    return internAtom(text, shortKey(text));
 }
 
 Atom findAtom(std::string_view text) {
@@ -180,7 +132,9 @@ Atom findAtom(std::string_view text) {
         return kEmptyAtom;
     if (text.size() > 16)
         return table().find(text);
-    return cachedAtom(text, false);
+    const ShortKey key = shortKey(text);
+    const Atom cached = cachedAtom(key, text.size());
+    return cached != kNoAtom ? cached : missedAtom(text, key, false);
 }
 
 } // namespace padwright::detail

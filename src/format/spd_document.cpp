@@ -68,6 +68,12 @@ std::uint64_t bytesEqual(std::uint64_t w, char c) noexcept {
 // The bits of w below the lowest flagged byte of a non-zero mask.
 std::uint64_t below(std::uint64_t w, std::uint64_t mask) noexcept { return w & ((mask & (0 - mask)) - 1); }
 
+// The bytes of a word below the lowest flagged byte of a non-zero mask.
+std::uint64_t bytesBelow(std::uint64_t mask) noexcept { return ((mask & (0 - mask)) >> 7) - 1; }
+
+// The bytes of a word that end a name, "/" or ">".
+std::uint64_t nameEnds(std::uint64_t w) noexcept { return bytesEqual(w, '/') | bytesEqual(w, '>'); }
+
 std::size_t firstFlagged(std::uint64_t mask) noexcept { return static_cast<std::size_t>(std::countr_zero(mask)) >> 3; }
 
 // The high bit of every byte of w that is whitespace; exact for every byte.
@@ -98,11 +104,15 @@ bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
 
 // The text of raw bytes: the bytes themselves when they are valid UTF-8, else a repaired copy
 // held in storage. ascii tells that the caller already found every byte below 0x80.
-std::string_view decoded(std::string_view raw, bool ascii, std::string& storage) {
-    if (ascii || unicode::isValidUtf8(raw))
+std::string_view decodedSlowly(std::string_view raw, std::string& storage) {
+    if (unicode::isValidUtf8(raw))
         return raw;
     storage = unicode::repairUtf8(raw);
     return storage;
+}
+
+inline std::string_view decoded(std::string_view raw, bool ascii, std::string& storage) {
+    return ascii ? raw : decodedSlowly(raw, storage);
 }
 
 } // namespace
@@ -167,7 +177,7 @@ private:
     const char* findNameEnd(const char* p, std::uint64_t& bits) const noexcept {
         for (; end_ - p >= 8; p += 8) {
             const std::uint64_t w = load64(p);
-            const std::uint64_t m = bytesEqual(w, '/') | bytesEqual(w, '>');
+            const std::uint64_t m = nameEnds(w);
             if (m != 0) {
                 bits |= below(w, m);
                 return p + firstFlagged(m);
@@ -177,6 +187,28 @@ private:
         for (; p < end_ && *p != '/' && *p != '>'; ++p)
             bits |= static_cast<unsigned char>(*p);
         return p;
+    }
+
+    // findNameEnd, which for a name of 1 to 15 bytes also gives its key for the atom cache from
+    // the words it read (else the key stays zero).
+    const char* readName(const char* p, std::uint64_t& bits, ShortKey& key) const noexcept {
+        if (end_ - p < 16)
+            return findNameEnd(p, bits);
+        const std::uint64_t w0 = load64(p);
+        if (const std::uint64_t m = nameEnds(w0); m != 0) {
+            bits = below(w0, m);
+            key.lo = w0 & bytesBelow(m);
+            return p + firstFlagged(m);
+        }
+        const std::uint64_t w1 = load64(p + 8);
+        if (const std::uint64_t m = nameEnds(w1); m != 0) {
+            bits = w0 | below(w1, m);
+            key.lo = w0;
+            key.hi = w1 & bytesBelow(m);
+            return p + 8 + firstFlagged(m);
+        }
+        bits = w0 | w1;
+        return findNameEnd(p + 16, bits);
     }
 
     // The first "<" at or after p, or end_; the high bits of the bytes before it are gathered
@@ -268,13 +300,16 @@ private:
             throw SpdParseError::tooDeep(SpdDocument::kMaxDepth, offset(pos_));
         const char* nameStart = pos_ + 1;
         std::uint64_t bits = 0;
-        const char* nameEnd = findNameEnd(nameStart, bits);
+        ShortKey key;
+        const char* nameEnd = readName(nameStart, bits, key);
         if (nameEnd == end_)
             throw SpdParseError::unterminated(">", offset(nameStart));
+        const std::string_view rawName(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+        const bool asciiName = (bits & kHighBits) == 0;
         std::string nameStorage;
-        const std::string_view name = decoded({nameStart, static_cast<std::size_t>(nameEnd - nameStart)},
-                                              (bits & kHighBits) == 0, nameStorage);
-        const std::size_t self = pushNode(internAtom(name), leading);
+        const std::string_view name = decoded(rawName, asciiName, nameStorage);
+        const bool keyed = asciiName && key.lo != 0; // names of 1 to 15 ASCII bytes, as read
+        const std::size_t self = pushNode(keyed ? internAtom(name, key) : internAtom(name), leading);
         pos_ = nameEnd;
         if (*pos_ == '/') {
             if (end_ - pos_ < 2 || pos_[1] != '>')
