@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -343,19 +344,77 @@ bool isTemporaryName(std::string_view fileName) {
            fileName.ends_with(kTemporarySuffix);
 }
 
-void removeTemporaries(const fs::path& folder) noexcept {
 #if !defined(_WIN32)
-    // Bank folders hold hundreds of entries: only the names are looked at, and only a
-    // temporary's name costs a status call.
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
+namespace {
+
+// Removes the temporary files among the entries of an open folder; closes it.
+void removeTemporariesIn(DIR* dir) noexcept {
     while (const dirent* entry = ::readdir(dir)) {
         if (!isTemporaryName(entry->d_name))
             continue;
         struct stat info {};
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+#endif
+
+void removeTemporaries(const fs::path& folder) noexcept {
+#if !defined(_WIN32)
+    // Bank folders hold hundreds of entries: only the names are looked at, and only a
+    // temporary's name costs a status call.
+    if (DIR* dir = ::opendir(folder.c_str()))
+        removeTemporariesIn(dir);
+#else
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return;
+        removeTemporaryFile(it->path());
+    }
+#endif
+}
+
+void removeTemporariesInSubfolders(const fs::path& folder,
+                                   const std::function<bool(const fs::path&)>& linkStaysInside) noexcept {
+#if !defined(_WIN32)
+    // A subfolder that is no link lies inside the folder: it is opened relative to it, and
+    // only a link costs resolving.
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_DIR) {
+            const int fd =
+                ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (DIR* sub = ::fdopendir(fd))
+                removeTemporariesIn(sub);
+            else
+                ::close(fd);
+        } else if (type == DT_LNK) {
+            const fs::path linked = folder / std::string(name);
+            std::error_code ec;
+            if (fs::is_directory(linked, ec) && linkStaysInside(linked))
+                removeTemporaries(linked);
+        }
     }
     ::closedir(dir);
 #else
@@ -367,11 +426,20 @@ void removeTemporaries(const fs::path& folder) noexcept {
         if (ec)
             return;
         std::error_code statusError;
-        if (isTemporaryName(it->path().filename().string()) &&
-            fs::is_regular_file(it->symlink_status(statusError)))
-            removeFile(it->path());
+        if (!it->is_directory(statusError))
+            continue;
+        if (!it->is_symlink(statusError) || linkStaysInside(it->path()))
+            removeTemporaries(it->path());
     }
 #endif
+}
+
+void removeTemporaryFile(const fs::path& file) noexcept {
+    if (!isTemporaryName(file.filename().string()))
+        return;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(file, ec)))
+        fs::remove(file, ec);
 }
 
 void copyTree(const fs::path& source, const fs::path& target, const fs::path& base) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,13 @@ bool isFile(const std::filesystem::path& file) noexcept;
 bool isTemporaryName(std::string_view fileName);
 // Removes such files directly inside the folder; failures are ignored.
 void removeTemporaries(const std::filesystem::path& folder) noexcept;
+// The same in every subfolder of the folder. A subfolder that is a symbolic link is looked
+// into only when linkStaysInside says so.
+void removeTemporariesInSubfolders(
+    const std::filesystem::path& folder,
+    const std::function<bool(const std::filesystem::path&)>& linkStaysInside) noexcept;
+// Removes the file when it is a regular file (not a link) with a temporary file's name.
+void removeTemporaryFile(const std::filesystem::path& file) noexcept;
 
 // Copies a file, or a folder with everything in it (links and special files are skipped), to
 // target, whose parent must exist.

@@ -335,9 +335,18 @@ void RolandLibrary::load(const fs::path& folder) {
     std::vector<FileJob> jobs;
     std::vector<std::int64_t> kitSlots;
     const ListedFolder kitFolder(root / "KIT");
+    std::vector<fs::path> temporaries;
+    auto noteTemporary = [&](const ListedFolder& listed, const ListedEntry& entry) {
+        if (!entry.isLink && fileops::isTemporaryName(entry.name))
+            temporaries.push_back(listed.path() / entry.name);
+    };
     for (const ListedEntry& entry : kitFolder.entries()) {
         auto stem = spdStem(entry.name);
-        if (!stem || !stem->starts_with("kit"))
+        if (!stem) {
+            noteTemporary(kitFolder, entry);
+            continue;
+        }
+        if (!stem->starts_with("kit"))
             continue;
         auto slot = numberIn(stem->substr(3));
         if (!slot)
@@ -359,8 +368,10 @@ void RolandLibrary::load(const fs::path& folder) {
             *bankFolders.emplace_back(std::make_unique<ListedFolder>(prmFolder.path() / bankEntry.name));
         for (const ListedEntry& entry : bankFolder.entries()) {
             auto stem = spdStem(entry.name);
-            if (!stem)
+            if (!stem) {
+                noteTemporary(bankFolder, entry);
                 continue;
+            }
             auto fileNumber = numberIn(*stem);
             if (!fileNumber)
                 continue;
@@ -416,6 +427,7 @@ void RolandLibrary::load(const fs::path& folder) {
     lastError_.reset();
     ++cardGeneration_;
     wavelistFiles_.reset();
+    listedTemporaries_ = std::move(temporaries);
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

@@ -3,8 +3,18 @@
 #include "format/wavelist.h"
 #include "library/file_ops.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace padwright {
 
@@ -45,42 +55,91 @@ private:
 };
 
 // The folders that hold the card's generated files, where an interrupted save may have left
-// temporary files behind.
-void removeLeftoverTemporaries(const fs::path& root, CardFolders& folders) {
-    for (const char* folder : {"KIT", "SYSTEM"})
-        if (folders.inside(root / folder))
-            fileops::removeTemporaries(root / folder);
-    for (const char* area : {"PRM", "DATA"}) {
-        std::error_code ec;
-        fs::directory_iterator it(root / "WAVE" / area, ec);
-        if (ec)
-            continue;
-        for (fs::directory_iterator end; it != end; it.increment(ec)) {
-            if (ec)
-                break;
-            std::error_code statusError;
-            if (it->is_directory(statusError) && folders.inside(it->path()))
-                fileops::removeTemporaries(it->path());
+// temporary files behind. Those in the folders the open listed were noted then.
+void removeLeftoverTemporaries(const fs::path& root, const std::vector<fs::path>& listed,
+                               CardFolders& folders) {
+    for (const fs::path& file : listed)
+        if (folders.inside(file.parent_path()))
+            fileops::removeTemporaryFile(file);
+    if (folders.inside(root / "SYSTEM"))
+        fileops::removeTemporaries(root / "SYSTEM");
+    if (folders.inside(root / "WAVE" / "DATA"))
+        fileops::removeTemporariesInSubfolders(
+            root / "WAVE" / "DATA", [&](const fs::path& linked) { return folders.inside(linked); });
+}
+
+// Runs work(i) for every i below count, in chunks spread over the machine's cores; rethrows the
+// first failure once every thread is done.
+template <class Work> void onAllCores(std::size_t count, std::size_t chunk, const Work& work) {
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        try {
+            for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i)
+                    work(i);
+        } catch (...) {
+            std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const std::size_t wanted =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), chunks);
+    std::vector<std::thread> helpers;
+    helpers.reserve(wanted);
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // fewer threads, same result
         }
     }
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::vector<Wave>& waves,
                                                                    std::uint64_t revision,
                                                                    std::int64_t tagCount) {
-    // The names are decoded once, here rather than on the main thread.
-    std::vector<WavelistEntry> entries;
-    entries.reserve(waves.size());
-    for (const Wave& wave : waves)
-        entries.push_back(WavelistEntry::of(wave));
-    Wavelists lists = makeWavelists(entries, tagCount);
+    // The names are decoded once, here rather than on the main thread, on every core.
+    std::vector<WavelistEntry> entries(waves.size());
+    onAllCores(waves.size(), 512, [&](std::size_t i) { entries[i] = WavelistEntry::of(waves[i]); });
+    const Wavelists lists = makeWavelists(entries, tagCount);
     auto files = std::make_shared<RolandLibrary::WavelistFiles>();
     files->wavesRevision = revision;
     files->tagCount = tagCount;
-    files->byName = lists.byName.serialize();
-    files->byTagNumber = lists.byTagNumber.serialize();
-    files->byTagName = lists.byTagName.serialize();
+    const std::pair<const SpdDocument*, std::string*> serialized[] = {
+        {&lists.byName, &files->byName},
+        {&lists.byTagNumber, &files->byTagNumber},
+        {&lists.byTagName, &files->byTagName},
+    };
+    onAllCores(std::size(serialized), 1,
+               [&](std::size_t i) { *serialized[i].second = serialized[i].first->serialize(); });
     return files;
+}
+
+// The wavelists to write, built beside the save's other work when the last ones no longer fit.
+std::future<std::shared_ptr<const RolandLibrary::WavelistFiles>>
+startWavelists(const RolandLibrary::SaveSnapshot& snapshot) {
+    auto build = [&snapshot] {
+        return snapshot.wavelists
+                   ? snapshot.wavelists
+                   : buildWavelists(snapshot.allWaves, snapshot.wavesRevision, snapshot.tagCount);
+    };
+    if (!snapshot.wavelists) {
+        try {
+            return std::async(std::launch::async, build);
+        } catch (const std::system_error&) {
+            // No thread to spare: built when they are needed.
+        }
+    }
+    return std::async(std::launch::deferred, build);
 }
 
 void removeDeletedSample(const fs::path& root, const Wave& wave, CardFolders& folders) {
@@ -118,7 +177,10 @@ void RolandLibrary::save(Completion<void> done) {
     auto snapshot = std::make_shared<SaveSnapshot>();
     snapshot->root = *rootURL_;
     snapshot->pendingDeletions = pendingDeletions_;
-    for (const Wave& wave : waves_) {
+    // A sample list that has not changed since a save found none of its samples dirty has none
+    // dirty still, and is not walked again.
+    for (const Wave& wave :
+         cleanWavesRevision_ == wavesRevision_ ? std::span<const Wave>() : std::span<const Wave>(waves_)) {
         if (!wave.isDirty)
             continue;
         const std::int64_t g = wave.globalIndex();
@@ -129,6 +191,8 @@ void RolandLibrary::save(Completion<void> done) {
             snapshot->stagedAudioFiles.insert(*staged);
         savingWaves_.insert(g);
     }
+    if (snapshot->waves.empty())
+        cleanWavesRevision_ = wavesRevision_;
     for (const Kit& kit : kits_) {
         if (!kit.isDirty)
             continue;
@@ -148,10 +212,20 @@ void RolandLibrary::save(Completion<void> done) {
     snapshot->backupBeforeSave = backupBeforeSaveEnabled_;
     snapshot->backupDestination = backupFolder();
     snapshot->removeTemporaries = temporariesRemovedGeneration_ != cardGeneration_;
+    if (snapshot->removeTemporaries)
+        snapshot->listedTemporaries = std::exchange(listedTemporaries_, {});
     temporariesRemovedGeneration_ = cardGeneration_;
 
     runInBackground<ExportResult>(
-        background_, mainQueue_, [snapshot] { return performExport(*snapshot); },
+        background_, mainQueue_,
+        [snapshot] {
+            // The copy of every sample is let go here, not on the main thread with the result.
+            struct Release {
+                SaveSnapshot& snapshot;
+                ~Release() { std::vector<Wave>().swap(snapshot.allWaves); }
+            } release{*snapshot};
+            return performExport(*snapshot);
+        },
         [alive, snapshot, generation = cardGeneration_, done = std::move(done)](Result<ExportResult> result) {
             auto self = alive.lock();
             if (!self || *self == nullptr)
@@ -191,8 +265,11 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
     ExportResult result;
     CardFolders folders(root);
 
+    // Waited for before anything returns, also when the save fails.
+    auto wavelistFiles = startWavelists(snapshot);
+
     if (snapshot.removeTemporaries)
-        removeLeftoverTemporaries(root, folders);
+        removeLeftoverTemporaries(root, snapshot.listedTemporaries, folders);
 
     if (snapshot.backupBeforeSave) {
         try {
@@ -246,7 +323,7 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
         result.updatedTagListDoc = std::move(document);
     }
 
-    result.wavelists = snapshot.wavelists ? snapshot.wavelists : buildWavelists(snapshot.allWaves, snapshot.wavesRevision, snapshot.tagCount);
+    result.wavelists = wavelistFiles.get();
     const std::pair<const char*, const std::string&> wavelists[] = {
         {"wavelist_name.spd", result.wavelists->byName},
         {"wavelist_tagnum.spd", result.wavelists->byTagNumber},

@@ -142,6 +142,9 @@ public:
         // Temporary files that an interrupted earlier run left are removed by the first save
         // after each open; a write that fails in this run removes its own.
         bool removeTemporaries = true;
+        // Those the open saw in the folders it listed (KIT and the bank folders of WAVE/PRM);
+        // the others are looked for by the save.
+        std::vector<std::filesystem::path> listedTemporaries;
         std::filesystem::path backupDestination;
     };
 
@@ -431,6 +434,8 @@ private:
     // Advances whenever waves_ may change: it is replaced, a sample is inserted or erased, or
     // handed out for changing (findWaveMutable). Nothing else may change waves_.
     std::uint64_t wavesRevision_ = 0;
+    // The revision of waves_ at which a save found no sample dirty.
+    std::optional<std::uint64_t> cleanWavesRevision_;
     std::optional<TagList> tagList_;
     bool isLoaded_ = false;
     bool isExporting_ = false;
@@ -459,6 +464,8 @@ private:
     std::shared_ptr<const WavelistFiles> wavelistFiles_;
     // The card generation whose leftover temporary files a save has removed.
     std::uint64_t temporariesRemovedGeneration_ = 0;
+    // Temporary files the open of this card found in the folders it listed.
+    std::vector<std::filesystem::path> listedTemporaries_;
 
     // Preferences.
     bool autoSaveEnabled_ = true;

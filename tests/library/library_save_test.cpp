@@ -383,6 +383,7 @@ TEST(Save, RemovesTemporaryFilesLeftByAnInterruptedSave) {
         .file("KIT/.kit000.spd.3.padwright-tmp", "half")
         .file("WAVE/PRM/00/.00.spd.1.padwright-tmp", "half")
         .file("SYSTEM/.wavelist_name.spd.9.padwright-tmp", "half")
+        .file("WAVE/DATA/07/.kick.wav.2.padwright-tmp", "half")
         .file("KIT/.hidden", "the user's");
     RolandLibrary& library = h.open(h.cardFolder());
     library.setBackupBeforeSaveEnabled(false);
