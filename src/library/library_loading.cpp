@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -221,19 +223,89 @@ FileError outsideTheCard(const fs::path& item, const fs::path& root) {
                      makeErrorCode(FileProblem::leadsOutsideCard));
 }
 
-// Reads and parses every file, spread over the machine's cores. Files after the first failure
-// (in job order) may be skipped; the caller reports the first failure in order, so the outcome
-// is that of reading them one by one.
-void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
+// The card files of one folder: the kits, the samples of one bank, or the tag list alone.
+struct FileGroup {
+    std::unique_ptr<ListedFolder> folder; // none for the tag list
+    std::int64_t bank = 0;
+    std::vector<FileJob> jobs;
+    std::vector<std::int64_t> numbers; // per job: the kit slot, or the sample's file number
+    std::vector<fs::path> temporaries; // left by interrupted writes
+    std::exception_ptr listingError;
+};
+
+enum class GroupKind { kits, bank };
+
+// Lists the group's folder and picks its card files by name. Whether an entry is a link that
+// leads out of the card is asked of leadsOutside.
+template <class LinkCheck>
+void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, const LinkCheck& leadsOutside) {
+    group.folder = std::make_unique<ListedFolder>(folder);
+    const ListedFolder& listed = *group.folder;
+    for (const ListedEntry& entry : listed.entries()) {
+        auto stem = spdStem(entry.name);
+        if (!stem) {
+            if (!entry.isLink && fileops::isTemporaryName(entry.name))
+                group.temporaries.push_back(listed.path() / entry.name);
+            continue;
+        }
+        if (kind == GroupKind::kits && !stem->starts_with("kit"))
+            continue;
+        auto number = numberIn(kind == GroupKind::kits ? stem->substr(3) : *stem);
+        if (!number)
+            continue;
+        group.numbers.push_back(*number);
+        group.jobs.emplace_back(&listed, entry.name, leadsOutside(listed, entry));
+    }
+}
+
+// Lists the bank folders not listed yet (groups first … last − 1), then reads and parses every
+// file of every group, spread over the machine's cores: each thread lists one bank folder at a
+// time until all are listed, then takes one file at a time. Reading order is the groups' order;
+// files after the first failure in that order may be skipped. The caller reports the first
+// failure in order, so the outcome is that of listing and reading them one by one.
+template <class LinkCheck>
+void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
+             const std::vector<fs::path>& bankPaths, const fs::path& root, const LinkCheck& leadsOutside) {
+    std::atomic<std::size_t> nextFolder{first};
+    // Where each group's files start in reading order; filled in once every folder is listed.
+    std::vector<std::size_t> starts(groups.size() + 1, 0);
+    auto countFiles = [&]() noexcept {
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            starts[g + 1] = starts[g] + groups[g].jobs.size();
+    };
+    auto jobAt = [&](std::size_t i) -> FileJob& {
+        const std::size_t g =
+            static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+        return groups[g].jobs[i - starts[g]];
+    };
+
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailure{kNone};
+    std::size_t known = 0;
+    for (const FileGroup& group : groups)
+        known += group.jobs.size();
+    // A folder still to list counts as a thread's worth of files.
+    const std::size_t wanted =
+        std::max(RolandLibrary::loadThreadCount(known),
+                 std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), last - first));
+    std::barrier listed(static_cast<std::ptrdiff_t>(wanted), countFiles);
+
     auto work = [&] {
+        for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
+            try {
+                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, leadsOutside);
+            } catch (...) {
+                groups[g].listingError = std::current_exception();
+            }
+        }
+        listed.arrive_and_wait();
+        const std::size_t total = starts.back();
         for (;;) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= jobs.size() || i > firstFailure.load(std::memory_order_relaxed))
+            if (i >= total || i > firstFailure.load(std::memory_order_relaxed))
                 return;
-            FileJob& job = jobs[i];
+            FileJob& job = jobAt(i);
             try {
                 if (job.leadsOutside)
                     throw outsideTheCard(job.file(), root);
@@ -247,14 +319,16 @@ void readAll(std::vector<FileJob>& jobs, const fs::path& root) {
             }
         }
     };
-    const std::size_t wanted = RolandLibrary::loadThreadCount(jobs.size());
     std::vector<std::thread> helpers;
     helpers.reserve(wanted);
     for (std::size_t t = 1; t < wanted; ++t) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {
-            break; // fewer threads, same result
+            // Fewer threads, same result: the barrier waits only for those that run.
+            for (; t < wanted; ++t)
+                listed.arrive_and_drop();
+            break;
         }
     }
     work();
@@ -331,85 +405,73 @@ void RolandLibrary::load(const fs::path& folder) {
         return entry.isLink && !fileops::staysInside(listed.path() / entry.name, realRoot);
     };
 
-    // Gather every file in the order a one-by-one load reads them: kits, samples, tag list.
-    std::vector<FileJob> jobs;
-    std::vector<std::int64_t> kitSlots;
-    const ListedFolder kitFolder(root / "KIT");
-    std::vector<fs::path> temporaries;
-    auto noteTemporary = [&](const ListedFolder& listed, const ListedEntry& entry) {
-        if (!entry.isLink && fileops::isTemporaryName(entry.name))
-            temporaries.push_back(listed.path() / entry.name);
-    };
-    for (const ListedEntry& entry : kitFolder.entries()) {
-        auto stem = spdStem(entry.name);
-        if (!stem) {
-            noteTemporary(kitFolder, entry);
-            continue;
-        }
-        if (!stem->starts_with("kit"))
-            continue;
-        auto slot = numberIn(stem->substr(3));
-        if (!slot)
-            continue;
-        kitSlots.push_back(*slot);
-        jobs.emplace_back(&kitFolder, entry.name, leadsOutside(kitFolder, entry));
-    }
-    std::vector<std::int64_t> waveNumbers; // globalIndex
-    std::vector<std::pair<std::int64_t, std::int64_t>> waveIds; // bank, file number
+    // Gather every file in the order a one-by-one load reads them: kits, samples, tag list. The
+    // bank folders are listed on every core, as the files are read.
+    std::vector<FileGroup> groups(1);
+    listGroup(groups[0], root / "KIT", GroupKind::kits, leadsOutside);
     const ListedFolder prmFolder(root / "WAVE" / "PRM");
-    std::vector<std::unique_ptr<ListedFolder>> bankFolders;
+    std::vector<fs::path> bankPaths;
     for (const ListedEntry& bankEntry : prmFolder.entries()) {
         auto bank = numberIn(bankEntry.name);
         if (!bank)
             continue;
         if (leadsOutside(prmFolder, bankEntry))
             throw outsideTheCard(prmFolder.path() / bankEntry.name, root);
-        const ListedFolder& bankFolder =
-            *bankFolders.emplace_back(std::make_unique<ListedFolder>(prmFolder.path() / bankEntry.name));
-        for (const ListedEntry& entry : bankFolder.entries()) {
-            auto stem = spdStem(entry.name);
-            if (!stem) {
-                noteTemporary(bankFolder, entry);
-                continue;
-            }
-            auto fileNumber = numberIn(*stem);
-            if (!fileNumber)
-                continue;
-            waveIds.emplace_back(*bank, *fileNumber);
-            waveNumbers.push_back(Wave::makeGlobalIndex(*bank, *fileNumber));
-            jobs.emplace_back(&bankFolder, entry.name, leadsOutside(bankFolder, entry));
-        }
+        groups.emplace_back().bank = *bank;
+        bankPaths.push_back(prmFolder.path() / bankEntry.name);
     }
+    const std::size_t lastBank = groups.size();
     const fs::path tagListFile = root / "SYSTEM" / "tag_list.spd";
-    jobs.emplace_back(nullptr, tagListFile.string(),
-                      fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
-                          !fileops::staysInside(tagListFile, realRoot));
+    groups.emplace_back().jobs.emplace_back(nullptr, tagListFile.string(),
+                                            fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
+                                                !fileops::staysInside(tagListFile, realRoot));
 
-    readAll(jobs, root);
-    for (const FileJob& job : jobs)
-        if (job.error)
-            std::rethrow_exception(job.error);
+    readAll(groups, 1, lastBank, bankPaths, root, leadsOutside);
+    for (const FileGroup& group : groups)
+        if (group.listingError)
+            std::rethrow_exception(group.listingError);
+    for (const FileGroup& group : groups)
+        for (const FileJob& job : group.jobs)
+            if (job.error)
+                std::rethrow_exception(job.error);
+
+    std::vector<fs::path> temporaries;
+    for (FileGroup& group : groups)
+        std::move(group.temporaries.begin(), group.temporaries.end(), std::back_inserter(temporaries));
 
     // The lists in kit and sample order (stable), and the document tables built in key order.
+    FileGroup& kitGroup = groups.front();
+    const std::vector<std::int64_t>& kitSlots = kitGroup.numbers;
     std::vector<Kit> newKits;
     std::map<std::int64_t, SpdDocument> newKitDocs;
     newKits.reserve(kitSlots.size());
     for (std::uint32_t i : sortedPositions(kitSlots)) {
-        FileJob& job = jobs[i];
+        FileJob& job = kitGroup.jobs[i];
         newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
         appendDocument(newKitDocs, kitSlots[i], std::move(*job.document));
     }
 
+    std::vector<FileJob*> waveJobs;
+    std::vector<std::int64_t> waveNumbers;                      // globalIndex
+    std::vector<std::pair<std::int64_t, std::int64_t>> waveIds; // bank, file number
+    for (std::size_t g = 1; g < lastBank; ++g) {
+        FileGroup& bank = groups[g];
+        for (std::size_t j = 0; j < bank.jobs.size(); ++j) {
+            waveJobs.push_back(&bank.jobs[j]);
+            waveIds.emplace_back(bank.bank, bank.numbers[j]);
+            waveNumbers.push_back(Wave::makeGlobalIndex(bank.bank, bank.numbers[j]));
+        }
+    }
     std::vector<Wave> newWaves;
     std::map<std::int64_t, SpdDocument> newWaveDocs;
     newWaves.reserve(waveIds.size());
     for (std::uint32_t i : sortedPositions(waveNumbers)) {
-        FileJob& job = jobs[kitSlots.size() + i];
+        FileJob& job = *waveJobs[i];
         newWaves.push_back(Wave{waveIds[i].first, waveIds[i].second, std::move(job.root), false, false});
         appendDocument(newWaveDocs, waveNumbers[i], std::move(*job.document));
     }
 
-    FileJob& tagJob = jobs.back();
+    FileJob& tagJob = groups.back().jobs.front();
     TagList newTagList{std::move(tagJob.root), false};
 
     rootURL_ = root;
