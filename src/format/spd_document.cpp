@@ -39,6 +39,12 @@ SpdParseError SpdParseError::closingTagInText(std::string_view closingTag, std::
                 std::string(closingTag) + "'"};
 }
 
+#if defined(__GNUC__)
+#define PADWRIGHT_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define PADWRIGHT_ALWAYS_INLINE inline
+#endif
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the scanners read bytes in words, lowest first");
@@ -102,19 +108,6 @@ bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
     return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
-// The text of raw bytes: the bytes themselves when they are valid UTF-8, else a repaired copy
-// held in storage. ascii tells that the caller already found every byte below 0x80.
-std::string_view decodedSlowly(std::string_view raw, std::string& storage) {
-    if (unicode::isValidUtf8(raw))
-        return raw;
-    storage = unicode::repairUtf8(raw);
-    return storage;
-}
-
-inline std::string_view decoded(std::string_view raw, bool ascii, std::string& storage) {
-    return ascii ? raw : decodedSlowly(raw, storage);
-}
-
 } // namespace
 
 namespace detail {
@@ -137,7 +130,7 @@ public:
     }
 
     SpdNode parseRoot() {
-        parseElement(kEmptyAtom, 0);
+        readElement(kEmptyAtom, 0);
         return std::move(node(0));
     }
 
@@ -191,21 +184,23 @@ private:
 
     // findNameEnd, which for a name of 1 to 15 bytes also gives its key for the atom cache from
     // the words it read (else the key stays zero).
-    const char* readName(const char* p, std::uint64_t& bits, ShortKey& key) const noexcept {
+    PADWRIGHT_ALWAYS_INLINE const char* readName(const char* p, std::uint64_t& bits, ShortKey& key) const noexcept {
         if (end_ - p < 16)
             return findNameEnd(p, bits);
+        // Both words are read at once and the result picked without branches, since names of
+        // under and over 8 bytes alternate unpredictably.
         const std::uint64_t w0 = load64(p);
-        if (const std::uint64_t m = nameEnds(w0); m != 0) {
-            bits = below(w0, m);
-            key.lo = w0 & bytesBelow(m);
-            return p + firstFlagged(m);
-        }
         const std::uint64_t w1 = load64(p + 8);
-        if (const std::uint64_t m = nameEnds(w1); m != 0) {
-            bits = w0 | below(w1, m);
-            key.lo = w0;
-            key.hi = w1 & bytesBelow(m);
-            return p + 8 + firstFlagged(m);
+        const std::uint64_t m0 = nameEnds(w0);
+        const std::uint64_t m1 = nameEnds(w1);
+        if ((m0 | m1) != 0) {
+            const bool inFirst = m0 != 0;
+            const std::uint64_t m = inFirst ? m0 : m1;
+            const std::uint64_t keep = bytesBelow(m);
+            key.lo = inFirst ? w0 & keep : w0;
+            key.hi = inFirst ? 0 : w1 & keep;
+            bits = (inFirst ? 0 : w0) | below(inFirst ? w0 : w1, m);
+            return p + (inFirst ? 0 : 8) + firstFlagged(m);
         }
         bits = w0 | w1;
         return findNameEnd(p + 16, bits);
@@ -228,22 +223,56 @@ private:
         return p;
     }
 
-    // True when the bytes at p are "</" + name + ">".
-    bool isClosingTagAt(const char* p, std::string_view name) const noexcept {
-        return static_cast<std::size_t>(end_ - p) >= name.size() + 3 && p[0] == '<' && p[1] == '/' &&
-               p[2 + name.size()] == '>' && sameBytes(p + 2, name.data(), name.size());
+    // An element's closing tag, "</" + name + ">". For a name of 1 to 15 ASCII bytes the bytes
+    // after "</" are also held as two masked words, so a match is a few word compares.
+    struct ClosingTag {
+        std::string_view name;
+        std::uint64_t lo = 0, hi = 0;
+        std::uint64_t loMask = 0, hiMask = 0;
+        bool words = false;
+
+        explicit ClosingTag(std::string_view n) : name(n) {}
+        ClosingTag(std::string_view n, ShortKey key) : name(n), words(true) {
+            const auto lowBytes = [](std::size_t k) { return ~std::uint64_t{0} >> (64 - 8 * k); };
+            const std::uint64_t close = '>';
+            if (n.size() < 8) {
+                lo = key.lo | (close << (8 * n.size()));
+                loMask = lowBytes(n.size() + 1);
+            } else {
+                lo = key.lo;
+                loMask = ~std::uint64_t{0};
+                hi = key.hi | (close << (8 * (n.size() - 8)));
+                hiMask = lowBytes(n.size() - 7);
+            }
+        }
+    };
+
+    // True when the bytes at p are the closing tag.
+    bool isClosingTagAt(const char* p, const ClosingTag& tag) const noexcept {
+        const std::size_t n = tag.name.size();
+        if (tag.words && end_ - p >= 18) {
+            std::uint16_t open;
+            std::memcpy(&open, p, sizeof open);
+            return open == ('<' | ('/' << 8)) && (load64(p + 2) & tag.loMask) == tag.lo &&
+                   (load64(p + 10) & tag.hiMask) == tag.hi;
+        }
+        return static_cast<std::size_t>(end_ - p) >= n + 3 && p[0] == '<' && p[1] == '/' && p[2 + n] == '>' &&
+               sameBytes(p + 2, tag.name.data(), n);
     }
 
-    bool atClosingTag(std::string_view name) noexcept {
-        if (!isClosingTagAt(pos_, name))
+    bool atClosingTag(const ClosingTag& tag) noexcept {
+        if (!isClosingTagAt(pos_, tag))
             return false;
-        pos_ += name.size() + 3;
+        pos_ += tag.name.size() + 3;
         return true;
     }
 
     // Skips whitespace, a word at a time while 8 bytes remain.
     std::string_view skipWhitespace() noexcept {
         const char* start = pos_;
+        // Most runs are empty: a leaf's text follows its opening tag at once.
+        if (pos_ == end_ || !isWhitespace(*pos_))
+            return {start, 0};
         for (; end_ - pos_ >= 8; pos_ += 8) {
             const std::uint64_t other = ~whitespaceBytes(load64(pos_)) & kHighBits;
             if (other != 0) {
@@ -271,20 +300,21 @@ private:
                 key |= std::uint64_t{static_cast<unsigned char>(ws[i])} << (8 * i);
         }
         LastWhitespace& last = lastWhitespace_[ws.size()];
-        if (!last.known || last.key != key)
-            last = {key, internAtom(ws), true};
+        if (last.key != key)
+            last = {key, internAtom(ws)};
         return last.atom;
     }
 
     // The text before the first closing tag of name at or after pos_, with its bytes all below
     // 0x80 in ascii; the cursor moves past that tag.
-    std::string_view readText(std::string_view name, bool& ascii) {
+    PADWRIGHT_ALWAYS_INLINE std::string_view readText(const ClosingTag& tag, bool& ascii) {
+        const std::string_view name = tag.name;
         const char* start = pos_;
         std::uint64_t bits = 0;
         for (const char* at = findLess(start, bits);; at = findLess(at + 1, bits)) {
             if (at == end_)
                 throw SpdParseError::unterminated("</" + std::string(name) + ">", offset(start));
-            if (isClosingTagAt(at, name)) {
+            if (isClosingTagAt(at, tag)) {
                 pos_ = at + name.size() + 3;
                 ascii = (bits & kHighBits) == 0;
                 return {start, static_cast<std::size_t>(at - start)};
@@ -292,8 +322,9 @@ private:
         }
     }
 
-    // Reads the element at the cursor onto the stack.
-    void parseElement(Atom leading, int depth) {
+    // Reads the element at the cursor onto the stack. Inline in the loop over a container's
+    // children, so a leaf costs no call; only a nested container recurses.
+    PADWRIGHT_ALWAYS_INLINE void readElement(Atom leading, int depth) {
         if (pos_ == end_ || *pos_ != '<')
             throw SpdParseError::unexpectedByte("<", offset(pos_));
         if (depth > SpdDocument::kMaxDepth)
@@ -306,10 +337,18 @@ private:
             throw SpdParseError::unterminated(">", offset(nameStart));
         const std::string_view rawName(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
         const bool asciiName = (bits & kHighBits) == 0;
-        std::string nameStorage;
-        const std::string_view name = decoded(rawName, asciiName, nameStorage);
         const bool keyed = asciiName && key.lo != 0; // names of 1 to 15 ASCII bytes, as read
-        const std::size_t self = pushNode(keyed ? internAtom(name, key) : internAtom(name), leading);
+        std::string_view name = rawName;
+        Atom atom;
+        if (keyed) {
+            atom = internAtom(name, key);
+        } else {
+            // The atom's text is the name as decoded, and lives as long as the process.
+            atom = nameAtomSlowly(rawName, asciiName);
+            name = atomText(atom);
+        }
+        const std::size_t self = pushNode(atom, leading);
+        const ClosingTag closingTag = keyed ? ClosingTag(name, key) : ClosingTag(name);
         pos_ = nameEnd;
         if (*pos_ == '/') {
             if (end_ - pos_ < 2 || pos_[1] != '>')
@@ -321,39 +360,62 @@ private:
         ++pos_; // the ">"
 
         std::string_view ws = skipWhitespace();
-        if (atClosingTag(name))
+        if (atClosingTag(closingTag))
             return; // an empty leaf, as built
         if (pos_ != end_ && *pos_ == '<') {
-            for (;;) {
-                parseElement(whitespaceAtom(ws), depth + 1);
-                ws = skipWhitespace();
-                if (atClosingTag(name))
-                    break;
-            }
-            node(self).adoptRelocated(&node(self + 1), size_ - self - 1, ws);
-            size_ = self + 1; // the children's bytes now belong to the list
+            readChildren(self, closingTag, ws, depth);
             return;
         }
-        const std::int64_t textStart = offset(pos_);
+        const char* textStart = pos_;
         bool ascii = false;
-        const std::string_view raw = readText(name, ascii);
-        std::string textStorage;
-        const std::string_view text = decoded(raw, ascii, textStorage);
-        // Replacing invalid UTF-8 can spell the closing tag inside the text when the name holds
-        // U+FFFD; written back, such a text would end its element early, so it is refused.
-        if (!textStorage.empty()) {
-            const std::string closingTag = "</" + std::string(name) + ">";
-            if (text.find(closingTag) != std::string_view::npos)
-                throw SpdParseError::closingTagInText(closingTag, textStart);
+        const std::string_view raw = readText(closingTag, ascii);
+        if (!ascii && !unicode::isValidUtf8(raw)) {
+            setRepairedText(node(self), raw, name, offset(textStart));
+            return;
         }
         // The node was built as an empty leaf, whose text holds nothing to release.
-        new (&node(self).body_.text) SpdText(text);
+        SpdText* text = &node(self).body_.text;
+        if (raw.size() < 16 && end_ - raw.data() >= 16)
+            new (text) SpdText(SpdText::fromPadded(raw.data(), raw.size()));
+        else
+            new (text) SpdText(raw);
     }
 
+    // Reads the children of the container at self, the first preceded by ws, and its closing tag.
+    void readChildren(std::size_t self, const ClosingTag& closingTag, std::string_view ws, int depth) {
+        for (;;) {
+            readElement(whitespaceAtom(ws), depth + 1);
+            ws = skipWhitespace();
+            if (atClosingTag(closingTag))
+                break;
+        }
+        node(self).adoptRelocated(&node(self + 1), size_ - self - 1, ws);
+        size_ = self + 1; // the children's bytes now belong to the list
+    }
+
+    // The atom of a name that is not short plain ASCII: the name decoded with repair.
+    static Atom nameAtomSlowly(std::string_view raw, bool ascii) {
+        if (ascii || unicode::isValidUtf8(raw))
+            return internAtom(raw);
+        return internAtom(unicode::repairUtf8(raw));
+    }
+
+    // Gives the leaf the text of raw bytes holding invalid UTF-8, repaired. The replacement
+    // characters can spell the closing tag inside the text when the name holds U+FFFD; written
+    // back, such a text would end its element early, so it is refused.
+    static void setRepairedText(SpdNode& leaf, std::string_view raw, std::string_view name, std::int64_t at) {
+        const std::string text = unicode::repairUtf8(raw);
+        const std::string closingTag = "</" + std::string(name) + ">";
+        if (text.find(closingTag) != std::string::npos)
+            throw SpdParseError::closingTagInText(closingTag, at);
+        new (&leaf.body_.text) SpdText(text);
+    }
+
+    // No whitespace run has the key of all ones (eight 0xFF bytes, or more than its length),
+    // so it marks an unused entry.
     struct LastWhitespace {
-        std::uint64_t key = 0;
+        std::uint64_t key = ~std::uint64_t{0};
         Atom atom = kEmptyAtom;
-        bool known = false;
     };
 
     const char* const begin_;

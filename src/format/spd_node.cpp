@@ -175,9 +175,9 @@ void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::str
 
 void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace) {
     auto* block = new Block;
-    // Default nodes own nothing, so overwriting their bytes loses nothing.
-    block->nodes.resize(count);
-    std::memcpy(static_cast<void*>(block->nodes.data()), static_cast<const void*>(first), count * sizeof(SpdNode));
+    block->nodes.reserve(count);
+    for (SpdNode* node = first; node != first + count; ++node)
+        block->nodes.emplace_back(Relocated{}, *node);
     block->closing = SpdText(closingWhitespace);
     block->hasClosing = true;
     adoptBlock(block);

@@ -4,6 +4,7 @@
 #include "spd_text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ class SpdReader;
 // Nothing in a node points into the node itself, so its bytes can be moved elsewhere with memcpy
 // and the old bytes forgotten without destroying them; the reader builds trees that way.
 class SpdNode {
+    struct Relocated {};
+
 public:
     // The three kinds of body an element can have.
     enum class Content : std::uint8_t { leaf, container, selfClosing };
@@ -38,6 +41,12 @@ public:
             body_.text.~SpdText();
         else
             destroyBody();
+    }
+
+    // A node with the bytes of from, which the caller then forgets without destroying it (see
+    // above). Only the node itself can name the tag.
+    SpdNode(Relocated, const SpdNode& from) noexcept {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&from), sizeof(SpdNode));
     }
 
     // Elements made by the system have no leading whitespace; the writer indents them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,23 @@ public:
         return *this;
     }
     ~SpdText() { release(); }
+
+    // A text of at most 15 bytes at p, where 16 bytes can be read: two word loads, masked,
+    // instead of a copy that branches on the length.
+    static SpdText fromPadded(const char* p, std::size_t n) noexcept {
+        std::uint64_t lo;
+        std::uint64_t hi;
+        std::memcpy(&lo, p, sizeof lo);
+        std::memcpy(&hi, p + 8, sizeof hi);
+        const std::uint64_t ones = ~std::uint64_t{0};
+        lo &= n >= 8 ? ones : (std::uint64_t{1} << (8 * (n & 7))) - 1;
+        hi &= n >= 8 ? (std::uint64_t{1} << (8 * (n & 7))) - 1 : 0;
+        hi |= std::uint64_t{n} << (8 * (kTagByte - 8)); // the length, in the tag byte
+        SpdText text;
+        std::memcpy(text.raw_, &lo, sizeof lo);
+        std::memcpy(text.raw_ + 8, &hi, sizeof hi);
+        return text;
+    }
 
     std::string_view view() const noexcept {
         if (isHeap())
@@ -133,5 +151,6 @@ private:
 };
 
 static_assert(sizeof(SpdText) == 16);
+static_assert(std::endian::native == std::endian::little, "fromPadded puts the length in the last byte");
 
 } // namespace padwright
