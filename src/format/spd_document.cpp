@@ -182,9 +182,20 @@ private:
         return p;
     }
 
-    // findNameEnd, which for a name of 1 to 15 bytes also gives its key for the atom cache from
-    // the words it read (else the key stays zero).
-    PADWRIGHT_ALWAYS_INLINE const char* readName(const char* p, std::uint64_t& bits, ShortKey& key) const noexcept {
+    // An element's closing tag, "</" + name + ">". For a name of 1 to 15 ASCII bytes the bytes
+    // after "</" are also held as two masked words, which readName takes from the words it
+    // scanned (the name and the ">" after it), so a match is a few word compares.
+    struct ClosingTag {
+        std::string_view name;
+        std::uint64_t lo = 0, hi = 0;
+        std::uint64_t loMask = 0, hiMask = 0;
+        bool words = false;
+    };
+
+    // findNameEnd, which for a name of 1 to 15 bytes also gives its key for the atom cache and
+    // the words of its closing tag from the words it read (else the key stays zero).
+    PADWRIGHT_ALWAYS_INLINE const char* readName(const char* p, std::uint64_t& bits, ShortKey& key,
+                                                 ClosingTag& tag) const noexcept {
         if (end_ - p < 16)
             return findNameEnd(p, bits);
         // Both words are read at once and the result picked without branches, since names of
@@ -199,6 +210,13 @@ private:
             const std::uint64_t keep = bytesBelow(m);
             key.lo = inFirst ? w0 & keep : w0;
             key.hi = inFirst ? 0 : w1 & keep;
+            // The bytes up to and including the one that ends the name; all ones when it is the
+            // last byte of its word, as the shift then wraps to zero.
+            const std::uint64_t upTo = (((m & (0 - m)) >> 7) << 8) - 1;
+            tag.lo = inFirst ? w0 & upTo : w0;
+            tag.loMask = inFirst ? upTo : ~std::uint64_t{0};
+            tag.hi = inFirst ? 0 : w1 & upTo;
+            tag.hiMask = inFirst ? 0 : upTo;
             bits = (inFirst ? 0 : w0) | below(inFirst ? w0 : w1, m);
             return p + (inFirst ? 0 : 8) + firstFlagged(m);
         }
@@ -222,30 +240,6 @@ private:
             bits |= static_cast<unsigned char>(*p);
         return p;
     }
-
-    // An element's closing tag, "</" + name + ">". For a name of 1 to 15 ASCII bytes the bytes
-    // after "</" are also held as two masked words, so a match is a few word compares.
-    struct ClosingTag {
-        std::string_view name;
-        std::uint64_t lo = 0, hi = 0;
-        std::uint64_t loMask = 0, hiMask = 0;
-        bool words = false;
-
-        explicit ClosingTag(std::string_view n) : name(n) {}
-        ClosingTag(std::string_view n, ShortKey key) : name(n), words(true) {
-            const auto lowBytes = [](std::size_t k) { return ~std::uint64_t{0} >> (64 - 8 * k); };
-            const std::uint64_t close = '>';
-            if (n.size() < 8) {
-                lo = key.lo | (close << (8 * n.size()));
-                loMask = lowBytes(n.size() + 1);
-            } else {
-                lo = key.lo;
-                loMask = ~std::uint64_t{0};
-                hi = key.hi | (close << (8 * (n.size() - 8)));
-                hiMask = lowBytes(n.size() - 7);
-            }
-        }
-    };
 
     // True when the bytes at p are the closing tag.
     bool isClosingTagAt(const char* p, const ClosingTag& tag) const noexcept {
@@ -332,7 +326,8 @@ private:
         const char* nameStart = pos_ + 1;
         std::uint64_t bits = 0;
         ShortKey key;
-        const char* nameEnd = readName(nameStart, bits, key);
+        ClosingTag closingTag;
+        const char* nameEnd = readName(nameStart, bits, key, closingTag);
         if (nameEnd == end_)
             throw SpdParseError::unterminated(">", offset(nameStart));
         const std::string_view rawName(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
@@ -348,7 +343,8 @@ private:
             name = atomText(atom);
         }
         const std::size_t self = pushNode(atom, leading);
-        const ClosingTag closingTag = keyed ? ClosingTag(name, key) : ClosingTag(name);
+        closingTag.name = name;
+        closingTag.words = keyed;
         pos_ = nameEnd;
         if (*pos_ == '/') {
             if (end_ - pos_ < 2 || pos_[1] != '>')
