@@ -76,13 +76,22 @@ struct ListedEntry {
     bool isLink = false; // as the listing says, without following it
 };
 
+// How many listed folders a load keeps open, well below the usual limit of open files.
+class OpenFolderBudget {
+  public:
+    bool take() noexcept { return left_.fetch_sub(1, std::memory_order_relaxed) > 0; }
+
+  private:
+    std::atomic<int> left_{256};
+};
+
 // A folder's entries in the order the file system lists them; empty when it cannot be listed.
 // Only names are looked at, so listing thousands of files costs little. On POSIX systems the
-// folder stays open, and its files are opened relative to it instead of walking the whole path
-// again for each one.
+// folder stays open while the budget allows, and its files are opened relative to it instead of
+// walking the whole path again for each one.
 class ListedFolder {
 public:
-    explicit ListedFolder(fs::path folder) : path_(std::move(folder)) {
+  ListedFolder(fs::path folder, [[maybe_unused]] OpenFolderBudget& budget) : path_(std::move(folder)) {
 #ifdef _WIN32
         std::error_code ec;
         fs::directory_iterator it(path_, ec);
@@ -110,8 +119,12 @@ public:
             }
             entries_.push_back({std::string(name), link});
         }
+        if (!budget.take()) {
+            ::closedir(dir_);
+            dir_ = nullptr;
+        }
 #endif
-    }
+  }
     ListedFolder(const ListedFolder&) = delete;
     ListedFolder& operator=(const ListedFolder&) = delete;
     ~ListedFolder() {
@@ -124,8 +137,10 @@ public:
     const fs::path& path() const noexcept { return path_; }
     const std::vector<ListedEntry>& entries() const noexcept { return entries_; }
 #ifndef _WIN32
-    // The open folder to open its files relative to.
-    int descriptor() const noexcept { return dir_ != nullptr ? ::dirfd(dir_) : AT_FDCWD; }
+    // The open folder to open its files relative to, or -1.
+    int descriptor() const noexcept {
+        return dir_ != nullptr ? ::dirfd(dir_) : -1;
+    }
 #endif
 
 private:
@@ -172,8 +187,9 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
 #else
     // Opened without waiting, so a pipe in place of a card file cannot hang the load; only a
     // regular file of sane size is read (a device such as /dev/zero never ends).
-    const int at = job.folder != nullptr ? job.folder->descriptor() : AT_FDCWD;
-    const int fd = ::openat(at, job.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    const int at = job.folder != nullptr ? job.folder->descriptor() : -1;
+    const int fd = at >= 0 ? ::openat(at, job.name.c_str(), kFlags) : ::open(job.file().c_str(), kFlags);
     if (fd < 0)
         throw fail(errno);
     auto refuse = [&](std::error_code reason) {
@@ -238,8 +254,9 @@ enum class GroupKind { kits, bank };
 // Lists the group's folder and picks its card files by name. Whether an entry is a link that
 // leads out of the card is asked of leadsOutside.
 template <class LinkCheck>
-void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, const LinkCheck& leadsOutside) {
-    group.folder = std::make_unique<ListedFolder>(folder);
+void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFolderBudget& budget,
+               const LinkCheck& leadsOutside) {
+    group.folder = std::make_unique<ListedFolder>(folder, budget);
     const ListedFolder& listed = *group.folder;
     for (const ListedEntry& entry : listed.entries()) {
         auto stem = spdStem(entry.name);
@@ -265,7 +282,8 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, const L
 // failure in order, so the outcome is that of listing and reading them one by one.
 template <class LinkCheck>
 void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
-             const std::vector<fs::path>& bankPaths, const fs::path& root, const LinkCheck& leadsOutside) {
+             const std::vector<fs::path>& bankPaths, const fs::path& root, OpenFolderBudget& budget,
+             const LinkCheck& leadsOutside) {
     std::atomic<std::size_t> nextFolder{first};
     // Where each group's files start in reading order; filled in once every folder is listed.
     std::vector<std::size_t> starts(groups.size() + 1, 0);
@@ -294,7 +312,7 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
     auto work = [&] {
         for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
             try {
-                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, leadsOutside);
+                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside);
             } catch (...) {
                 groups[g].listingError = std::current_exception();
             }
@@ -408,8 +426,9 @@ void RolandLibrary::load(const fs::path& folder) {
     // Gather every file in the order a one-by-one load reads them: kits, samples, tag list. The
     // bank folders are listed on every core, as the files are read.
     std::vector<FileGroup> groups(1);
-    listGroup(groups[0], root / "KIT", GroupKind::kits, leadsOutside);
-    const ListedFolder prmFolder(root / "WAVE" / "PRM");
+    OpenFolderBudget openFolders;
+    listGroup(groups[0], root / "KIT", GroupKind::kits, openFolders, leadsOutside);
+    const ListedFolder prmFolder(root / "WAVE" / "PRM", openFolders);
     std::vector<fs::path> bankPaths;
     for (const ListedEntry& bankEntry : prmFolder.entries()) {
         auto bank = numberIn(bankEntry.name);
@@ -426,7 +445,7 @@ void RolandLibrary::load(const fs::path& folder) {
                                             fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
                                                 !fileops::staysInside(tagListFile, realRoot));
 
-    readAll(groups, 1, lastBank, bankPaths, root, leadsOutside);
+    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside);
     for (const FileGroup& group : groups)
         if (group.listingError)
             std::rethrow_exception(group.listingError);

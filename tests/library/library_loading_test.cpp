@@ -268,6 +268,22 @@ TEST(Loading, ALargeCardLoadsWhole) {
     EXPECT_EQ(library.kits()[150].name(), "Kit150");
 }
 
+TEST(Loading, ACardWithHundredsOfBankFoldersLoadsWhole) {
+    // More bank folders than a load keeps open at once: the rest are read by their full paths.
+    LibraryHarness h;
+    CardBuilder card(h.cardFolder());
+    card.tagList();
+    for (std::int64_t bank = 0; bank < 300; ++bank)
+        card.wave(bank, 7, {.name = "B" + std::to_string(bank)});
+    RolandLibrary& library = h.open(h.cardFolder());
+    ASSERT_EQ(library.waves().size(), 300u);
+    for (std::int64_t bank = 0; bank < 300; ++bank) {
+        const Wave& wave = library.waves()[static_cast<std::size_t>(bank)];
+        ASSERT_EQ(wave.globalIndex(), bank * 100 + 7);
+        ASSERT_EQ(wave.name(), "B" + std::to_string(bank));
+    }
+}
+
 // ---- failures ----
 
 // Opens the standard card, then a second card that differs; returns the library.
