@@ -367,48 +367,94 @@ void SpdNode::encodeName(std::string_view text, std::string_view prefix, int cou
     }
 }
 
-void SpdNode::write(int depth, std::string_view lineSeparator, std::string& out) const {
-    const auto indent = [&](int d) {
-        out += lineSeparator;
-        out.append(static_cast<std::size_t>(d), '\t');
-    };
-    if (depth >= 1) {
-        if (hasLeading_)
-            out += detail::atomText(leading_);
-        else
-            indent(depth);
+namespace {
+
+// Copies the bytes and returns the end of the copy. The pieces of a card file are mostly a few
+// bytes long, where a few fixed-size moves that stay within both runs beat a library call.
+char* put(char* out, std::string_view s) noexcept {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n > 16) {
+        std::memcpy(out, p, n);
+    } else if (n >= 8) {
+        std::memcpy(out, p, 8);
+        std::memcpy(out + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, p, 4);
+        std::memcpy(out + n - 4, p + n - 4, 4);
+    } else if (n > 0) {
+        out[0] = p[0];
+        out[n / 2] = p[n / 2];
+        out[n - 1] = p[n - 1];
     }
-    const std::string_view n = name();
+    return out + n;
+}
+
+char* put(char* out, char c) noexcept {
+    *out = c;
+    return out + 1;
+}
+
+// The separator and depth TABs that indent an element made by the system.
+char* indent(char* out, std::string_view lineSeparator, int depth) noexcept {
+    out = put(out, lineSeparator);
+    std::memset(out, '\t', static_cast<std::size_t>(depth));
+    return out + depth;
+}
+
+} // namespace
+
+// The node is measured first and then written into room made once, so writing a document
+// grows its text once instead of once per piece.
+void SpdNode::write(int depth, std::string_view lineSeparator, std::string& out) const {
+    const std::size_t at = out.size();
+    out.resize(at + writtenSize(depth, lineSeparator.size()));
+    writeTo(out.data() + at, depth, lineSeparator);
+}
+
+std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noexcept {
+    const auto indentSize = [&](int d) { return separatorSize + static_cast<std::size_t>(d); };
+    std::size_t size = 0;
+    if (depth >= 1)
+        size += hasLeading_ ? detail::atomText(leading_).size() : indentSize(depth);
+    const std::size_t n = name().size();
     switch (content_) {
     case Content::selfClosing:
-        out += '<';
-        out += n;
-        out += "/>";
-        return;
+        return size + n + 3;
     case Content::leaf:
-        out += '<';
-        out += n;
-        out += '>';
-        out += body_.text.view();
-        out += "</";
-        out += n;
-        out += '>';
-        return;
+        return size + 2 * n + 5 + body_.text.size();
     case Content::container:
-        out += '<';
-        out += n;
-        out += '>';
-        for (const SpdNode& c : nodes())
-            c.write(depth + 1, lineSeparator, out);
-        if (const auto ws = closingWhitespace())
-            out += *ws;
-        else
-            indent(depth);
-        out += "</";
-        out += n;
-        out += '>';
-        return;
+        break;
     }
+    size += 2 * n + 5;
+    for (const SpdNode& c : nodes())
+        size += c.writtenSize(depth + 1, separatorSize);
+    const auto ws = closingWhitespace();
+    return size + (ws ? ws->size() : indentSize(depth));
+}
+
+char* SpdNode::writeTo(char* out, int depth, std::string_view lineSeparator) const noexcept {
+    if (depth >= 1)
+        out = hasLeading_ ? put(out, detail::atomText(leading_)) : indent(out, lineSeparator, depth);
+    const std::string_view n = name();
+    out = put(put(out, '<'), n);
+    switch (content_) {
+    case Content::selfClosing:
+        return put(put(out, '/'), '>');
+    case Content::leaf:
+        out = put(put(out, '>'), body_.text.view());
+        break;
+    case Content::container:
+        out = put(out, '>');
+        for (const SpdNode& c : nodes())
+            out = c.writeTo(out, depth + 1, lineSeparator);
+        if (const auto ws = closingWhitespace())
+            out = put(out, *ws);
+        else
+            out = indent(out, lineSeparator, depth);
+        break;
+    }
+    return put(put(put(put(out, '<'), '/'), n), '>');
 }
 
 } // namespace padwright

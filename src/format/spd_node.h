@@ -147,6 +147,10 @@ private:
     // Makes this node a container of the count nodes at first, with that closing whitespace. The
     // nodes' bytes move into the new list: the caller forgets them without destroying them.
     void adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace);
+    // The number of bytes write appends, and the writing itself into that many bytes at out;
+    // returns the end.
+    std::size_t writtenSize(int depth, std::size_t separatorSize) const noexcept;
+    char* writeTo(char* out, int depth, std::string_view lineSeparator) const noexcept;
     Block& ownBlock();
 
     Body body_;
