@@ -275,7 +275,8 @@ public:
     static std::optional<std::filesystem::path> findCardRoot(const std::filesystem::path& folder);
     // KIT, WAVE and SYSTEM all exist directly in the folder.
     static bool isCardRoot(const std::filesystem::path& folder);
-    // How many threads load reads and parses that many files on.
+    // How many threads load reads and parses that many files on. While bank folders remain to be
+    // listed, load may use more: one per folder, up to the machine's cores.
     static std::size_t loadThreadCount(std::size_t fileCount);
 
     // ---- undoable edits (no-ops for targets that do not exist) ----
