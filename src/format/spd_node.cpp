@@ -12,12 +12,29 @@ namespace padwright {
 
 // A container's children and closing whitespace, shared between copies of the node and
 // unshared on the first change.
+// A block made by make holds room for that many children right after itself, so the record
+// and its first list are one allocation.
 struct SpdNode::Block {
     std::atomic<std::uint32_t> refs{1};
-    std::vector<SpdNode> nodes;
+    NodeList nodes;
     SpdText closing;
     bool hasClosing = false;
+
+    Block() = default;
+    Block(SpdNode* room, std::size_t capacity) : nodes(detail::RoomAllocator<SpdNode>(room, capacity)) {}
+
+    // A block with room for count children, reserved.
+    static Block* make(std::size_t count) {
+        static_assert(sizeof(Block) % alignof(SpdNode) == 0, "the room follows the block aligned");
+        void* mem = ::operator new(sizeof(Block) + count * sizeof(SpdNode));
+        auto* block = new (mem) Block(reinterpret_cast<SpdNode*>(static_cast<char*>(mem) + sizeof(Block)), count);
+        block->nodes.reserve(count);
+        return block;
+    }
+    // The allocation may be larger than the block, so it is freed unsized.
+    static void operator delete(void* p) { ::operator delete(p); }
 };
+
 
 SpdNode::SpdNode(const SpdNode& other) noexcept
     : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
@@ -108,7 +125,7 @@ SpdNode::Block& SpdNode::ownBlock() {
     assert(isContainer() && "only containers have children");
     Block* block = body_.block;
     if (block->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new Block;
+        Block* copy = Block::make(block->nodes.size());
         copy->nodes = block->nodes;
         copy->closing = block->closing;
         copy->hasClosing = block->hasClosing;
@@ -165,8 +182,9 @@ void SpdNode::setLeaf(std::string_view text) {
 }
 
 void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace) {
-    auto* block = new Block;
-    block->nodes = std::move(children);
+    Block* block = Block::make(children.size());
+    for (SpdNode& child : children)
+        block->nodes.push_back(std::move(child));
     block->hasClosing = closingWhitespace.has_value();
     if (closingWhitespace)
         block->closing = SpdText(*closingWhitespace);
@@ -174,8 +192,7 @@ void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::str
 }
 
 void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace) {
-    auto* block = new Block;
-    block->nodes.reserve(count);
+    Block* block = Block::make(count);
     for (SpdNode* node = first; node != first + count; ++node)
         block->nodes.emplace_back(Relocated{}, *node);
     block->closing = SpdText(closingWhitespace);
@@ -188,7 +205,7 @@ void SpdNode::setSelfClosing() {
     content_ = Content::selfClosing;
 }
 
-std::vector<SpdNode>& SpdNode::mutableNodes() { return ownBlock().nodes; }
+SpdNode::NodeList& SpdNode::mutableNodes() { return ownBlock().nodes; }
 
 void SpdNode::setClosingWhitespace(std::optional<std::string_view> ws) {
     Block& b = ownBlock();

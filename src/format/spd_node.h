@@ -9,13 +9,56 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace padwright {
 
 namespace detail {
 class SpdReader;
-}
+
+// An allocator that hands out a room made beside the list it serves for the first buffer that
+// fits, and the heap otherwise, so a parsed container's record and children take one
+// allocation. Copies of it (other lists) have no room.
+template <class T>
+class RoomAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::false_type;
+    using propagate_on_container_swap = std::false_type;
+    using is_always_equal = std::false_type;
+
+    RoomAllocator() noexcept = default;
+    RoomAllocator(T* room, std::size_t capacity) noexcept : room_(room), capacity_(capacity) {}
+    template <class U>
+    RoomAllocator(const RoomAllocator<U>&) noexcept {}
+
+    RoomAllocator select_on_container_copy_construction() const noexcept { return {}; }
+
+    T* allocate(std::size_t n) {
+        if (n <= capacity_ && !roomUsed_) {
+            roomUsed_ = true;
+            return room_;
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept {
+        if (p == room_ && room_ != nullptr) {
+            roomUsed_ = false;
+            return;
+        }
+        ::operator delete(p);
+    }
+
+    friend bool operator==(const RoomAllocator& a, const RoomAllocator& b) noexcept { return a.room_ == b.room_; }
+
+private:
+    T* room_ = nullptr;
+    std::size_t capacity_ = 0;
+    bool roomUsed_ = false;
+};
+} // namespace detail
 
 // One element of a card file. A value: copies share their children until one of them is changed,
 // so copying a whole document, or comparing an unchanged copy with its original, is immediate.
@@ -27,6 +70,9 @@ class SpdNode {
     struct Relocated {};
 
 public:
+    // A container's children, as mutableNodes gives them for editing.
+    using NodeList = std::vector<SpdNode, detail::RoomAllocator<SpdNode>>;
+
     // The three kinds of body an element can have.
     enum class Content : std::uint8_t { leaf, container, selfClosing };
 
@@ -87,7 +133,7 @@ public:
     void setSelfClosing();
     // The container's children for editing (unshared first). Precondition: isContainer().
     // Use the reference at once: a copy of the node taken while it is held shares what it edits.
-    std::vector<SpdNode>& mutableNodes();
+    NodeList& mutableNodes();
     // The whitespace before the closing tag; absent, the writer indents it. Precondition: isContainer().
     void setClosingWhitespace(std::optional<std::string_view> ws);
 
