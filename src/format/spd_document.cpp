@@ -379,11 +379,29 @@ private:
 
     // Reads the children of the container at self, the first preceded by ws, and its closing tag.
     void readChildren(std::size_t self, const ClosingTag& closingTag, std::string_view ws, int depth) {
+        // Siblings are nearly always indented alike, so the run before the first child is tried
+        // first on the others, as one masked word followed by a byte that is no whitespace.
+        Atom leading = whitespaceAtom(ws);
+        const Atom guessAtom = leading;
+        const std::size_t guessSize = ws.size();
+        const bool guessing = guessSize - 1 < 7 && end_ - ws.data() >= 8;
+        const std::uint64_t guessMask = (std::uint64_t{1} << (8 * (guessSize & 7))) - 1;
+        const std::uint64_t guessKey = guessing ? load64(ws.data()) & guessMask : 0;
         for (;;) {
-            readElement(whitespaceAtom(ws), depth + 1);
+            readElement(leading, depth + 1);
+            if (guessing && end_ - pos_ >= 8 && (load64(pos_) & guessMask) == guessKey &&
+                !isWhitespace(pos_[guessSize])) {
+                ws = {pos_, guessSize};
+                pos_ += guessSize;
+                if (atClosingTag(closingTag))
+                    break;
+                leading = guessAtom;
+                continue;
+            }
             ws = skipWhitespace();
             if (atClosingTag(closingTag))
                 break;
+            leading = whitespaceAtom(ws);
         }
         node(self).adoptRelocated(&node(self + 1), size_ - self - 1, ws);
         size_ = self + 1; // the children's bytes now belong to the list

@@ -193,8 +193,9 @@ void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::str
 
 void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace) {
     Block* block = Block::make(count);
-    for (SpdNode* node = first; node != first + count; ++node)
-        block->nodes.emplace_back(Relocated{}, *node);
+    // Empty leaves hold nothing to release, so the nodes' bytes replace them in one copy.
+    block->nodes.resize(count);
+    std::memcpy(static_cast<void*>(block->nodes.data()), static_cast<const void*>(first), count * sizeof(SpdNode));
     block->closing = SpdText(closingWhitespace);
     block->hasClosing = true;
     adoptBlock(block);

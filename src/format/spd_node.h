@@ -67,8 +67,6 @@ private:
 // Nothing in a node points into the node itself, so its bytes can be moved elsewhere with memcpy
 // and the old bytes forgotten without destroying them; the reader builds trees that way.
 class SpdNode {
-    struct Relocated {};
-
 public:
     // A container's children, as mutableNodes gives them for editing.
     using NodeList = std::vector<SpdNode, detail::RoomAllocator<SpdNode>>;
@@ -87,12 +85,6 @@ public:
             body_.text.~SpdText();
         else
             destroyBody();
-    }
-
-    // A node with the bytes of from, which the caller then forgets without destroying it (see
-    // above). Only the node itself can name the tag.
-    SpdNode(Relocated, const SpdNode& from) noexcept {
-        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&from), sizeof(SpdNode));
     }
 
     // Elements made by the system have no leading whitespace; the writer indents them.
