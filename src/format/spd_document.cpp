@@ -112,6 +112,19 @@ bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
 
 namespace detail {
 
+// The name that followed an atom last time on this thread, by the atom's low bits: siblings come
+// in the same order in every file of a kind, so the name after a sibling (or the first child of a
+// container) is nearly always the one seen there before, and matching its key saves the hash and
+// the lookup of the atom cache.
+struct NextName {
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    Atom atom = kEmptyAtom;
+    std::uint8_t length = 0; // 0: unused, as the names looked up here have 1 to 15 bytes
+};
+constexpr std::size_t kNextNameSize = 512;
+thread_local constinit NextName tNextName[kNextNameSize];
+
 // The recursive reader over one file's bytes; its cursor is pos_. Every element is built in place
 // on one scratch stack shared by all levels. When a container closes, its children, which follow
 // it on the stack, move into an exactly sized list by their bytes, so a container costs one list
@@ -130,7 +143,7 @@ public:
     }
 
     SpdNode parseRoot() {
-        readElement(kEmptyAtom, 0);
+        readElement(kEmptyAtom, kEmptyAtom, 0);
         return std::move(node(0));
     }
 
@@ -316,9 +329,10 @@ private:
         }
     }
 
-    // Reads the element at the cursor onto the stack. Inline in the loop over a container's
-    // children, so a leaf costs no call; only a nested container recurses.
-    PADWRIGHT_ALWAYS_INLINE void readElement(Atom leading, int depth) {
+    // Reads the element at the cursor onto the stack and returns its name's atom; previous is
+    // the atom of the sibling before it, or of its container for a first child. Inline in the
+    // loop over a container's children, so a leaf costs no call; only a nested container recurses.
+    PADWRIGHT_ALWAYS_INLINE Atom readElement(Atom previous, Atom leading, int depth) {
         if (pos_ == end_ || *pos_ != '<')
             throw SpdParseError::unexpectedByte("<", offset(pos_));
         if (depth > SpdDocument::kMaxDepth)
@@ -336,7 +350,13 @@ private:
         std::string_view name = rawName;
         Atom atom;
         if (keyed) {
-            atom = internAtom(name, key);
+            NextName& guess = tNextName[previous & (kNextNameSize - 1)];
+            if (guess.lo == key.lo && guess.hi == key.hi && guess.length == rawName.size()) {
+                atom = guess.atom;
+            } else {
+                atom = internAtom(name, key);
+                guess = {key.lo, key.hi, atom, static_cast<std::uint8_t>(rawName.size())};
+            }
         } else {
             // The atom's text is the name as decoded, and lives as long as the process.
             atom = nameAtomSlowly(rawName, asciiName);
@@ -351,23 +371,23 @@ private:
                 throw SpdParseError::unexpectedByte("/>", offset(pos_));
             pos_ += 2;
             node(self).content_ = SpdNode::Content::selfClosing;
-            return;
+            return atom;
         }
         ++pos_; // the ">"
 
         std::string_view ws = skipWhitespace();
         if (atClosingTag(closingTag))
-            return; // an empty leaf, as built
+            return atom; // an empty leaf, as built
         if (pos_ != end_ && *pos_ == '<') {
-            readChildren(self, closingTag, ws, depth);
-            return;
+            readChildren(self, atom, closingTag, ws, depth);
+            return atom;
         }
         const char* textStart = pos_;
         bool ascii = false;
         const std::string_view raw = readText(closingTag, ascii);
         if (!ascii && !unicode::isValidUtf8(raw)) {
             setRepairedText(node(self), raw, name, offset(textStart));
-            return;
+            return atom;
         }
         // The node was built as an empty leaf, whose text holds nothing to release.
         SpdText* text = &node(self).body_.text;
@@ -375,10 +395,12 @@ private:
             new (text) SpdText(SpdText::fromPadded(raw.data(), raw.size()));
         else
             new (text) SpdText(raw);
+        return atom;
     }
 
-    // Reads the children of the container at self, the first preceded by ws, and its closing tag.
-    void readChildren(std::size_t self, const ClosingTag& closingTag, std::string_view ws, int depth) {
+    // Reads the children of the container at self, named by atom, the first preceded by ws, and
+    // its closing tag.
+    void readChildren(std::size_t self, Atom atom, const ClosingTag& closingTag, std::string_view ws, int depth) {
         // Siblings are nearly always indented alike, so the run before the first child is tried
         // first on the others, as one masked word followed by a byte that is no whitespace.
         Atom leading = whitespaceAtom(ws);
@@ -387,8 +409,9 @@ private:
         const bool guessing = guessSize - 1 < 7 && end_ - ws.data() >= 8;
         const std::uint64_t guessMask = (std::uint64_t{1} << (8 * (guessSize & 7))) - 1;
         const std::uint64_t guessKey = guessing ? load64(ws.data()) & guessMask : 0;
+        Atom previous = atom;
         for (;;) {
-            readElement(leading, depth + 1);
+            previous = readElement(previous, leading, depth + 1);
             if (guessing && end_ - pos_ >= 8 && (load64(pos_) & guessMask) == guessKey &&
                 !isWhitespace(pos_[guessSize])) {
                 ws = {pos_, guessSize};
