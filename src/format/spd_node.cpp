@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -15,6 +16,24 @@ namespace padwright {
 // A block made by make holds room for that many children right after itself, so the record
 // and its first list are one allocation.
 struct SpdNode::Block {
+    // Walks nodes whose bytes move into a new list.
+    struct Relocating {
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = detail::Relocation<SpdNode>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+        const SpdNode* at;
+        value_type operator*() const noexcept { return {at}; }
+        Relocating& operator++() noexcept {
+            ++at;
+            return *this;
+        }
+        Relocating operator++(int) noexcept { return {at++}; }
+        friend bool operator==(Relocating a, Relocating b) noexcept { return a.at == b.at; }
+        friend difference_type operator-(Relocating a, Relocating b) noexcept { return a.at - b.at; }
+    };
+
     std::atomic<std::uint32_t> refs{1};
     NodeList nodes;
     SpdText closing;
@@ -31,6 +50,14 @@ struct SpdNode::Block {
         block->nodes.reserve(count);
         return block;
     }
+    // A block whose list is the count nodes at first, relocated into its room.
+    static Block* relocating(const SpdNode* first, std::size_t count) {
+        void* mem = ::operator new(sizeof(Block) + count * sizeof(SpdNode));
+        return new (mem) Block(reinterpret_cast<SpdNode*>(static_cast<char*>(mem) + sizeof(Block)), first, count);
+    }
+    Block(SpdNode* room, const SpdNode* first, std::size_t count)
+        : nodes(Relocating{first}, Relocating{first + count}, detail::RoomAllocator<SpdNode>(room, count)) {}
+
     // The allocation may be larger than the block, so it is freed unsized.
     static void operator delete(void* p) { ::operator delete(p); }
 };
@@ -192,10 +219,7 @@ void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::str
 }
 
 void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view closingWhitespace) {
-    Block* block = Block::make(count);
-    // Empty leaves hold nothing to release, so the nodes' bytes replace them in one copy.
-    block->nodes.resize(count);
-    std::memcpy(static_cast<void*>(block->nodes.data()), static_cast<const void*>(first), count * sizeof(SpdNode));
+    Block* block = Block::relocating(first, count);
     block->closing = SpdText(closingWhitespace);
     block->hasClosing = true;
     adoptBlock(block);

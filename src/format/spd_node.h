@@ -17,6 +17,13 @@ namespace padwright {
 namespace detail {
 class SpdReader;
 
+// The bytes of a node that move into a list: the list is built with a copy of them, and the
+// caller forgets the old bytes (see SpdNode).
+template <class T>
+struct Relocation {
+    const T* from;
+};
+
 // An allocator that hands out a room made beside the list it serves for the first buffer that
 // fits, and the heap otherwise, so a parsed container's record and children take one
 // allocation. Copies of it (other lists) have no room.
@@ -49,6 +56,12 @@ public:
             return;
         }
         ::operator delete(p);
+    }
+
+    // Every other construction is the usual one.
+    template <class U>
+    void construct(U* p, Relocation<U> relocation) noexcept {
+        std::memcpy(static_cast<void*>(p), static_cast<const void*>(relocation.from), sizeof(U));
     }
 
     friend bool operator==(const RoomAllocator& a, const RoomAllocator& b) noexcept { return a.room_ == b.room_; }
