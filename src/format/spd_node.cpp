@@ -411,24 +411,14 @@ void SpdNode::encodeName(std::string_view text, std::string_view prefix, int cou
 
 namespace {
 
-// Copies the bytes and returns the end of the copy. The pieces of a card file are mostly a few
-// bytes long, where a few fixed-size moves that stay within both runs beat a library call.
+// Copies the bytes and returns the end of the copy.
 char* put(char* out, std::string_view s) noexcept {
     const char* p = s.data();
     const std::size_t n = s.size();
-    if (n > 16) {
+    if (n > 16)
         std::memcpy(out, p, n);
-    } else if (n >= 8) {
-        std::memcpy(out, p, 8);
-        std::memcpy(out + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(out, p, 4);
-        std::memcpy(out + n - 4, p + n - 4, 4);
-    } else if (n > 0) {
-        out[0] = p[0];
-        out[n / 2] = p[n / 2];
-        out[n - 1] = p[n - 1];
-    }
+    else
+        copyShort(out, p, n);
     return out + n;
 }
 

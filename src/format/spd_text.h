@@ -10,6 +10,22 @@
 
 namespace padwright {
 
+// Copies n <= 16 bytes with a few fixed-size (inlined) moves that stay within both runs, where a
+// library call would cost more than the copy: the pieces of a card file are mostly this short.
+inline void copyShort(char* dst, const char* src, std::size_t n) noexcept {
+    if (n >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else if (n > 0) {
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
+}
+
 // An immutable UTF-8 text of 16 bytes: up to 15 bytes are held inline (element names, numbers and
 // indentation all fit), longer texts live in one shared, reference-counted heap block, so a copy
 // never allocates.
@@ -107,25 +123,10 @@ private:
     void clearInline() noexcept {
         std::memset(raw_, 0, sizeof raw_);
     }
-    // Copies n <= 15 bytes with a few fixed-size (inlined) moves instead of a library call.
-    static void copySmall(char* dst, const char* src, std::size_t n) noexcept {
-        if (n >= 8) {
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + n - 8, src + n - 8, 8);
-        } else if (n >= 4) {
-            std::memcpy(dst, src, 4);
-            std::memcpy(dst + n - 4, src + n - 4, 4);
-        } else if (n > 0) {
-            dst[0] = src[0];
-            dst[n / 2] = src[n / 2];
-            dst[n - 1] = src[n - 1];
-        }
-    }
-
     void assignFresh(std::string_view s) {
         if (s.size() <= kInline) {
             clearInline();
-            copySmall(raw_, s.data(), s.size());
+            copyShort(raw_, s.data(), s.size());
             raw_[kTagByte] = static_cast<char>(s.size());
             return;
         }
