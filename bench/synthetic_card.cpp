@@ -1,5 +1,7 @@
 #include "synthetic_card.h"
 
+#include "spd_lines.h"
+
 #include "format/fx_catalog.h"
 #include "format/unicode.h"
 #include "format/wavelist.h"
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -21,43 +22,6 @@ namespace {
 
 // The device writes CR LF line ends, one TAB per level and a final line end.
 constexpr std::string_view kDeviceSeparator = "\r\n";
-
-// Element lines with one TAB per depth level.
-class FileText {
-public:
-    void open(std::string_view name) {
-        line("<" + std::string(name) + ">");
-        ++depth_;
-    }
-    void close(std::string_view name) {
-        --depth_;
-        line("</" + std::string(name) + ">");
-    }
-    void leaf(std::string_view name, std::string_view text) {
-        line("<" + std::string(name) + ">" + std::string(text) + "</" + std::string(name) + ">");
-    }
-    void leaf(std::string_view name, std::int64_t value) { leaf(name, std::to_string(value)); }
-    // One scalar code per element prefix0 … prefix<count − 1>, ended with zero codes.
-    void name(std::string_view prefix, std::string_view text, int count) {
-        const std::u32string codes = unicode::scalars(text);
-        for (int i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            leaf(std::string(prefix) + std::to_string(i),
-                 at < codes.size() ? static_cast<std::int64_t>(codes[at]) : 0);
-        }
-    }
-    const std::string& text() const { return out_; }
-
-private:
-    void line(const std::string& text) {
-        out_.append(static_cast<std::size_t>(depth_), '\t');
-        out_ += text;
-        out_ += kDeviceSeparator;
-    }
-
-    std::string out_;
-    int depth_ = 0;
-};
 
 // Deterministic on every platform: the engine's output is fixed by the standard, and the
 // values are taken from it directly rather than through a distribution.
@@ -144,7 +108,7 @@ std::size_t effectParameterCount() {
 }
 
 std::string kitText(Dice& dice, int slot, int waveCount) {
-    FileText f;
+    SpdLines f(kDeviceSeparator);
     f.open("KitPrm");
     f.name("Nm", firstScalars(std::string(dice.pick(kKitWords)) + " " + std::to_string(slot + 1), 8), 8);
     f.name("SubNm", dice.oneIn(3) ? "" : "Set " + std::to_string(dice.below(100)) + " Live", 16);
@@ -191,7 +155,7 @@ struct SampleSpec {
 };
 
 std::string sampleText(Dice& dice, const SampleSpec& s) {
-    FileText f;
+    SpdLines f(kDeviceSeparator);
     f.open("WvPrm");
     f.name("Nm", s.name, 12);
     f.leaf("Tag", s.tag);
@@ -212,7 +176,7 @@ std::string tagListText(int tags) {
                                           "Loops", "Vocals", "Bass", "FX", "Café", "Señales",
                                           "Größe", "Live", "Studio", "Electro", "Acoustic",
                                           "Noe\u0308l", "Misc", ""};
-    FileText f;
+    SpdLines f(kDeviceSeparator);
     f.open("TagList");
     for (int t = 0; t < tags; ++t) {
         f.open("TagPrm");

@@ -1,6 +1,6 @@
 #include "card_builder.h"
 
-#include "format/unicode.h"
+#include "spd_lines.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,58 +41,8 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ec);
 }
 
-namespace {
-
-// Writes elements one per line, indented with one TAB per level.
-class SpdWriter {
-public:
-    explicit SpdWriter(std::string_view lineSeparator) : separator_(lineSeparator) {}
-
-    void open(std::string_view name) {
-        line("<" + std::string(name) + ">");
-        ++depth_;
-    }
-    void close(std::string_view name) {
-        --depth_;
-        line("</" + std::string(name) + ">");
-    }
-    void leaf(std::string_view name, std::string_view text) {
-        line("<" + std::string(name) + ">" + std::string(text) + "</" + std::string(name) + ">");
-    }
-    void leaf(std::string_view name, std::int64_t value) { leaf(name, std::to_string(value)); }
-    void name(std::string_view prefix, std::string_view text, int count) {
-        std::u32string codes = unicode::scalars(text);
-        for (int i = 0; i < count; ++i) {
-            std::int64_t code = i < static_cast<int>(codes.size()) ? codes[static_cast<std::size_t>(i)] : 0;
-            leaf(std::string(prefix) + std::to_string(i), code);
-        }
-    }
-    void raw(std::string_view text) {
-        std::istringstream lines{std::string(text)};
-        for (std::string l; std::getline(lines, l);)
-            if (!l.empty())
-                line(l);
-    }
-    // The text without the separator after the root's closing tag.
-    std::string finish(std::string_view trailing) {
-        out_.resize(out_.size() - separator_.size());
-        return out_ + std::string(trailing);
-    }
-
-private:
-    void line(const std::string& text) {
-        out_ += std::string(static_cast<std::size_t>(depth_), '\t') + text + separator_;
-    }
-
-    std::string separator_;
-    std::string out_;
-    int depth_ = 0;
-};
-
-} // namespace
-
 std::string kitFileText(const KitSpec& spec) {
-    SpdWriter w(spec.lineSeparator);
+    SpdLines w(spec.lineSeparator);
     w.open("KitPrm");
     w.name("Nm", spec.name, 8);
     w.name("SubNm", spec.subName, 16);
@@ -125,7 +75,7 @@ std::string kitFileText(const KitSpec& spec) {
 }
 
 std::string waveFileText(const WaveSpec& spec) {
-    SpdWriter w(spec.lineSeparator);
+    SpdLines w(spec.lineSeparator);
     w.open("WvPrm");
     w.name("Nm", spec.name, 12);
     w.leaf("Tag", spec.tag);
@@ -142,7 +92,7 @@ std::string waveFileText(const WaveSpec& spec) {
 }
 
 std::string tagListFileText(const std::vector<std::string>& names, std::string_view lineSeparator) {
-    SpdWriter w(lineSeparator);
+    SpdLines w(lineSeparator);
     w.open("TagLst");
     for (const std::string& name : names) {
         w.open("TagPrm");
