@@ -3,7 +3,6 @@
 #include "library/roland_library.h"
 #include "synthetic_card.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,33 +11,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <unistd.h>
-
 namespace padwright::bench {
 
 namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder(const std::string& purpose) {
-    static int counter = 0;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (;;) {
-        fs::path candidate = fs::temp_directory_path() /
-                             ("padwright-" + purpose + "-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) {
-            path_ = candidate;
-            return;
-        }
-        if (ec)
-            throw std::runtime_error("cannot create a temporary folder: " + ec.message());
-    }
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
 
 BenchCard::BenchCard(int& argc, char** argv) {
     std::optional<fs::path> given;
@@ -59,25 +34,13 @@ BenchCard::BenchCard(int& argc, char** argv) {
     if (given) {
         folder_ = *given;
     } else {
-        static int counter = 0;
-        temporary_ = fs::temp_directory_path() /
-                     ("padwright-bench-card-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(temporary_);
-        fs::create_directories(temporary_);
-        folder_ = temporary_;
+        folder_ = temporary_.emplace().path();
         writeSyntheticCard(folder_, small ? CardShape::small() : CardShape::full());
     }
     auto root = RolandLibrary::findCardRoot(folder_);
     if (!root)
         throw std::runtime_error("no card below " + folder_.string());
     root_ = *root;
-}
-
-BenchCard::~BenchCard() {
-    if (temporary_.empty())
-        return;
-    std::error_code ignored;
-    fs::remove_all(temporary_, ignored);
 }
 
 namespace {

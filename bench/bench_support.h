@@ -1,9 +1,12 @@
 #pragma once
 
+#include "temp_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,6 @@ class BenchCard {
 public:
     // Takes --card= and --small out of the arguments.
     BenchCard(int& argc, char** argv);
-    ~BenchCard();
-    BenchCard(const BenchCard&) = delete;
-    BenchCard& operator=(const BenchCard&) = delete;
 
     // The folder given to load.
     const std::filesystem::path& folder() const noexcept { return folder_; }
@@ -30,20 +30,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::filesystem::path root_;
-    std::filesystem::path temporary_; // removed at exit when set
-};
-
-// A fresh folder under the system's temporary folder, removed with its contents on destruction.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& purpose);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
+    std::optional<TempFolder> temporary_; // the generated card, removed at exit
 };
 
 // One figure set against its reference: the ratio of a value of one benchmark run to a value of

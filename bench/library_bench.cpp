@@ -34,10 +34,10 @@ double secondsSince(Clock::time_point start) {
 // A library on the plain ports, its folders in a scratch folder of its own.
 struct BenchLibrary {
     explicit BenchLibrary(TestBackgroundWork::Mode mode = TestBackgroundWork::Mode::inlined)
-        : scratch("bench-library"), platform(scratch.path(), mode),
+        : platform(scratch.path(), mode),
           library(std::make_unique<RolandLibrary>(platform.services())) {}
 
-    ScratchFolder scratch;
+    TempFolder scratch;
     TestPlatform platform;
     std::unique_ptr<RolandLibrary> library;
 };

@@ -50,7 +50,7 @@ Resident resident() {
 
 // The child: opens the card and prints its baseline, then its resident and peak memory.
 int measureOpen(const fs::path& folder) {
-    ScratchFolder scratch("bench-memory");
+    TempFolder scratch;
     TestPlatform platform(scratch.path());
     RolandLibrary library(platform.services());
     const Resident before = resident();

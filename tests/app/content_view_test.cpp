@@ -72,7 +72,7 @@ TEST(ContentViewTextTest, ThePathPillShowsThePathOrNotLoaded) {
 }
 
 TEST(ContentViewTextTest, OnlyALocalFolderFirstInTheDropCounts) {
-    testing::TempFolder temp;
+    TempFolder temp;
     std::filesystem::create_directories(temp / "a");
     testing::writeFile(temp / "file.txt", "x");
     auto drop = [](std::vector<std::filesystem::path> paths) {

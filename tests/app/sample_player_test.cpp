@@ -14,8 +14,6 @@
 namespace padwright {
 namespace {
 
-using testing::TempFolder;
-
 // A short mono 16-bit PCM WAV file of silence.
 void writeWav(const std::filesystem::path& file, int milliseconds = 50) {
     const std::uint32_t rate = 8000;

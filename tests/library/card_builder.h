@@ -1,5 +1,7 @@
 #pragma once
 
+#include "temp_folder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -9,22 +11,6 @@
 
 // Writes small card trees into temporary folders for the library's tests.
 namespace padwright::testing {
-
-// A fresh, empty folder under the system's temporary folder, removed with everything in it on
-// destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-    std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // One pad record of a kit file. Elements left unset are not written.
 struct PadSpec {
