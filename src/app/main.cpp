@@ -1,4 +1,6 @@
 #include "app/padwright_app.h"
+#include "browsers/browser_columns.h"
+#include "kit_editor/kit_editor_column.h"
 
 #include <QApplication>
 
@@ -13,7 +15,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Padwright"));
     QApplication::setApplicationVersion(QStringLiteral(PADWRIGHT_VERSION));
 
-    padwright::PadwrightApp app;
+    padwright::PadwrightApp app(padwright::ContentColumns{
+        padwright::makeKitSidebarColumn,
+        padwright::makeKitEditorColumn,
+        padwright::makeSampleBrowserColumn,
+        padwright::makeTagEditorSheet,
+    });
     app.show();
     return QApplication::exec();
 }

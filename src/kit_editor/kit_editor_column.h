@@ -1,0 +1,17 @@
+#pragma once
+
+#include "library/roland_library.h"
+
+#include <cstdint>
+
+class QWidget;
+
+namespace padwright {
+
+class SamplePlayer;
+
+// The main window's second column: the editor of the kit in `slot`.
+QWidget* makeKitEditorColumn(RolandLibrary& library, SamplePlayer& player, std::int64_t slot,
+                             QWidget* parent);
+
+} // namespace padwright
