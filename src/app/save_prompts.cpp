@@ -21,12 +21,11 @@ QString unsavedChangesQuestion(UnsavedChangesReason reason) {
     return {};
 }
 
-QMessageBox* showCouldntSaveAlert(QWidget* parent, const QString& message,
-                                  std::function<void()> dismissed) {
-    const QString title = QStringLiteral("Couldn't Save");
+QMessageBox* showFailureAlert(QWidget* parent, const char* objectName, const QString& title,
+                              const QString& message, std::function<void()> dismissed) {
     // The title is also the alert's own text: macOS shows no title on a message box.
     auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    alert->setObjectName(QStringLiteral("couldntSaveAlert"));
+    alert->setObjectName(QLatin1String(objectName));
     alert->setTextFormat(Qt::PlainText);
     // The informative text is read as rich text when it looks like it; the message is plain.
     alert->setInformativeText(Qt::convertFromPlainText(message));
@@ -41,6 +40,12 @@ QMessageBox* showCouldntSaveAlert(QWidget* parent, const QString& message,
     });
     alert->open();
     return alert;
+}
+
+QMessageBox* showCouldntSaveAlert(QWidget* parent, const QString& message,
+                                  std::function<void()> dismissed) {
+    return showFailureAlert(parent, "couldntSaveAlert", QStringLiteral("Couldn't Save"), message,
+                            std::move(dismissed));
 }
 
 QMessageBox* settleUnsavedChanges(QWidget* parent, RolandLibrary& library,
