@@ -1,7 +1,6 @@
 #include "browsers/kit_list_view.h"
 
 #include "app/icons.h"
-#include "app/palette.h"
 #include "app/save_prompts.h"
 #include "browsers/browser_columns.h"
 #include "browsers/kit_list_model.h"
@@ -14,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -93,10 +93,28 @@ class ButtonBar final : public QWidget {
 
 } // namespace
 
+// The list of the sidebar: the arrow keys select the kit they move to. Other moves of the
+// current row (a search hiding it, a kit removed) select nothing.
+class KitListView::KitList final : public QListView {
+  public:
+    KitList(KitListView& owner, QWidget* parent) : QListView(parent), owner_(owner) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QPersistentModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (currentIndex() != before)
+            owner_.selectRow(currentIndex());
+    }
+
+  private:
+    KitListView& owner_;
+};
+
 KitListView::KitListView(RolandLibrary& library, QWidget* parent)
     : QWidget(parent), library_(library), model_(new KitListModel(library, this)),
       delegate_(new KitRowDelegate(this)), searchField_(new SearchField(QStringLiteral("Search kits"), this)),
-      list_(new QListView(this)), newKitButton_(new QPushButton(this)) {
+      list_(new KitList(*this, this)), newKitButton_(new QPushButton(this)) {
     setObjectName(QStringLiteral("kitSidebar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -137,8 +155,6 @@ KitListView::KitListView(RolandLibrary& library, QWidget* parent)
     connect(searchField_, &SearchField::textChanged, this, &KitListView::setSearchText);
     connect(newKitButton_, &QPushButton::clicked, this, &KitListView::showNewKitSheet);
     connect(list_, &QListView::clicked, this, &KitListView::selectRow);
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { selectRow(current); });
     connect(list_, &QListView::doubleClicked, this,
             [this](const QModelIndex& index) { startRename(index.row()); });
     connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -264,10 +280,9 @@ void KitListView::showContextMenu(int row, const QPoint& globalPosition) {
         }
         QAction* action = menu->addAction(item.title);
         action->setToolTip(item.helpText);
-        if (item.destructive) {
-            int size = menu->fontMetrics().height();
-            action->setIcon(QIcon(Icons::tinted(Icons::systemImage("trash"), size, Palette::red())));
-        }
+        // Menus have no destructive colour on the desktop: the trash icon marks it.
+        if (item.destructive)
+            action->setIcon(Icons::systemImage("trash"));
         int command = static_cast<int>(*item.command);
         QPersistentModelIndex at(model_->index(row));
         connect(action, &QAction::triggered, this, [this, at, command] {

@@ -90,6 +90,8 @@ class KitListView final : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    class KitList;
+
     void libraryChanged(const Change& change);
     void showSelection();
     void selectRow(const QModelIndex& index);

@@ -155,6 +155,7 @@ TagListEditorView::TagListEditorView(RolandLibrary& library, QWidget* parent)
     list_->setAccessibleName(QStringLiteral("Tags"));
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
+    list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -223,6 +223,16 @@ TEST(KitListViewTest, SelectsTheFirstKitWhenItAppearsWithoutASelection) {
     QRect second = view.list()->visualRect(view.model()->index(1));
     QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(library.selectedKitSlot(), 1);
+    // So do the arrow keys.
+    QTest::keyClick(view.list(), Qt::Key_Up);
+    EXPECT_EQ(library.selectedKitSlot(), 0);
+
+    // A search that hides the selected kit leaves the selection alone.
+    view.setSearchText(QStringLiteral("jazz"));
+    settle(harness);
+    EXPECT_EQ(library.selectedKitSlot(), 0);
+    view.setSearchText(QString());
+    EXPECT_EQ(view.list()->currentIndex().row(), 0);
 }
 
 TEST(KitListViewTest, TheSearchFieldFiltersAndItsClearButtonEmptiesIt) {
