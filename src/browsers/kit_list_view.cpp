@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -107,6 +108,17 @@ class KitListView::KitList final : public QListView {
             owner_.selectRow(currentIndex());
     }
 
+    // A double click on the name starts the rename.
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() &&
+            KitRowDelegate::nameColumn(visualRect(index)).contains(event->position().toPoint())) {
+            owner_.startRename(index.row());
+            return;
+        }
+        QListView::mouseDoubleClickEvent(event);
+    }
+
   private:
     KitListView& owner_;
 };
@@ -155,8 +167,6 @@ KitListView::KitListView(RolandLibrary& library, QWidget* parent)
     connect(searchField_, &SearchField::textChanged, this, &KitListView::setSearchText);
     connect(newKitButton_, &QPushButton::clicked, this, &KitListView::showNewKitSheet);
     connect(list_, &QListView::clicked, this, &KitListView::selectRow);
-    connect(list_, &QListView::doubleClicked, this,
-            [this](const QModelIndex& index) { startRename(index.row()); });
     connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
         QModelIndex index = list_->indexAt(at);
         if (index.isValid())

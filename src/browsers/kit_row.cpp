@@ -105,16 +105,14 @@ QFont sectionFont() {
     return font;
 }
 
-// The rectangle of the name column: after the number, before the unsaved mark.
-QRect nameRect(const QRect& row) {
-    int left =
-        row.left() + KitRowDelegate::horizontalMargin + KitRowDelegate::numberWidth + KitRowDelegate::spacing;
-    int right =
-        row.right() - KitRowDelegate::horizontalMargin - KitRowDelegate::dotSize - KitRowDelegate::spacing;
+} // namespace
+
+// After the number, before the unsaved mark.
+QRect KitRowDelegate::nameColumn(const QRect& row) {
+    int left = row.left() + horizontalMargin + numberWidth + spacing;
+    int right = row.right() - horizontalMargin - dotSize - spacing;
     return QRect(QPoint(left, row.top()), QPoint(right, row.bottom()));
 }
-
-} // namespace
 
 void KitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
@@ -149,7 +147,7 @@ void KitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setPen(secondary);
     painter->drawText(number, Qt::AlignCenter, index.data(KitListModel::numberRole).toString());
 
-    QRect names = nameRect(row);
+    QRect names = nameColumn(row);
     QFont nameFont = TypeScale::font(TextStyle::body);
     QFont subtitleFont = TypeScale::font(TextStyle::caption);
     QFontMetrics nameMetrics(nameFont);
@@ -206,7 +204,7 @@ QWidget* KitRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 
 void KitRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                           const QModelIndex&) const {
-    QRect names = nameRect(option.rect);
+    QRect names = nameColumn(option.rect);
     int height = editor->sizeHint().height();
     editor->setGeometry(names.left(), names.top() + (names.height() - height) / 2, names.width(), height);
 }

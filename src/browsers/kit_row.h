@@ -73,6 +73,9 @@ class KitRowDelegate final : public QStyledItemDelegate {
     static constexpr int spacing = 8;
     static constexpr int dotSize = 8;
 
+    // The part of a row's rectangle that holds the name and subtitle, and the rename field.
+    static QRect nameColumn(const QRect& row);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -134,7 +134,12 @@ struct Sidebar {
 TEST(KitRowWiringTest, ReturnStoresTheRenameAndNothingElseEndsIt) {
     Sidebar sidebar;
     RolandLibrary& library = sidebar.library;
-    sidebar.view.startRename(1);
+    // A double click on the number starts nothing; one on the name starts the rename.
+    QListView& list = *sidebar.view.list();
+    QRect row = list.visualRect(sidebar.view.model()->index(1));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(row.left() + 12, row.center().y()));
+    EXPECT_EQ(sidebar.renameField(1), nullptr);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, KitRowDelegate::nameColumn(row).center());
     QLineEdit* field = sidebar.renameField(1);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("Jazz"));
