@@ -273,10 +273,10 @@ void KitListView::commitRename(const QPersistentModelIndex& index, const QString
         KitRow::commitRename(library_, *slot, text);
 }
 
-void KitListView::showContextMenu(int row, const QPoint& globalPosition) {
+QMenu* KitListView::makeContextMenu(int row) {
     auto slot = model_->slotAt(row);
     if (!slot)
-        return;
+        return nullptr;
     if (menu_)
         menu_->close();
     auto* menu = new QMenu(this);
@@ -301,7 +301,12 @@ void KitListView::showContextMenu(int row, const QPoint& globalPosition) {
         });
     }
     menu_ = menu;
-    menu->popup(globalPosition);
+    return menu;
+}
+
+void KitListView::showContextMenu(int row, const QPoint& globalPosition) {
+    if (QMenu* menu = makeContextMenu(row))
+        menu->popup(globalPosition);
 }
 
 void KitListView::run(int row, int command) {

@@ -66,6 +66,8 @@ class KitListView final : public QWidget {
     void showNewKitSheet();
     // The row's rename field, filled with the stored name; Return in it stores the text.
     void startRename(int row);
+    // The row's context menu, made but not shown; none for a title row.
+    QMenu* makeContextMenu(int row);
     void showContextMenu(int row, const QPoint& globalPosition);
     void run(int row, int command);
     void confirmDelete(std::int64_t slot);

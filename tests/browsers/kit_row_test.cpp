@@ -203,17 +203,17 @@ TEST(KitRowWiringTest, TheMenuRunsItsCommandsOnTheRowsKit) {
         settle(sidebar.harness);
     };
 
-    sidebar.view.showContextMenu(0, QPoint(10, 10));
+    sidebar.view.makeContextMenu(0);
     EXPECT_FALSE(menuTitles().contains(QStringLiteral("Paste Pads")));
     trigger(QStringLiteral("Copy Pads"));
     ASSERT_TRUE(library.copiedPads().has_value());
 
-    sidebar.view.showContextMenu(1, QPoint(10, 10));
+    sidebar.view.makeContextMenu(1);
     EXPECT_TRUE(menuTitles().contains(QStringLiteral("Paste Pads")));
     trigger(QStringLiteral("Paste Pads"));
     EXPECT_EQ(library.findKit(1)->pads()[0].node, library.findKit(0)->pads()[0].node);
 
-    sidebar.view.showContextMenu(1, QPoint(10, 10));
+    sidebar.view.makeContextMenu(1);
     trigger(QStringLiteral("Duplicate Kit"));
     EXPECT_EQ(library.selectedKitSlot(), 2);
     EXPECT_EQ(library.findKit(2)->name(), "Jazz Cop");
