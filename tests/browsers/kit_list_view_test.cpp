@@ -235,6 +235,18 @@ TEST(KitListViewTest, SelectsTheFirstKitWhenItAppearsWithoutASelection) {
     EXPECT_EQ(view.list()->currentIndex().row(), 0);
 }
 
+TEST(KitListViewTest, WithoutKitsTheListIsEmptyAndNothingIsSelected) {
+    LibraryHarness harness;
+    CardBuilder(harness.cardFolder()).tagList();
+    RolandLibrary& library = harness.open(harness.cardFolder());
+    library.noteRecentKit(3);
+    KitListView view(library);
+    view.show();
+    settle(harness);
+    EXPECT_EQ(view.model()->rowCount(), 0);
+    EXPECT_EQ(library.selectedKitSlot(), std::nullopt);
+}
+
 TEST(KitListViewTest, TheSearchFieldFiltersAndItsClearButtonEmptiesIt) {
     LibraryHarness harness;
     RolandLibrary& library = harness.openStandardCard();
@@ -284,6 +296,31 @@ TEST(KitListViewTest, TheNewKitSheetCreatesAndSelectsTheKit) {
     settle(harness);
     EXPECT_EQ(library.kits().size(), 4u);
     EXPECT_EQ(view.newKitSheet(), nullptr);
+}
+
+TEST(KitListViewTest, CreateOnAFullCardClosesTheSheetAndKeepsTheSelection) {
+    LibraryHarness harness;
+    CardBuilder card(harness.cardFolder());
+    card.tagList();
+    for (std::int64_t slot = 0; slot < RolandLibrary::kitSlotCount; ++slot)
+        card.kit(slot, KitSpec{.pads = {}});
+    RolandLibrary& library = harness.open(harness.cardFolder());
+    library.setSelectedKitSlot(7);
+    KitListView view(library);
+    view.show();
+    settle(harness);
+
+    for (std::optional<std::int64_t> basedOn :
+         {std::optional<std::int64_t>(), std::optional<std::int64_t>(3)}) {
+        view.newKitButton()->click();
+        ASSERT_NE(view.newKitSheet(), nullptr);
+        view.newKitSheet()->setTemplateSlot(basedOn);
+        view.newKitSheet()->createButton()->click();
+        settle(harness);
+        EXPECT_EQ(view.newKitSheet(), nullptr);
+        EXPECT_EQ(library.selectedKitSlot(), 7);
+        EXPECT_EQ(library.kits().size(), 1000u);
+    }
 }
 
 } // namespace
