@@ -150,7 +150,6 @@ KitListView::KitListView(RolandLibrary& library, QWidget* parent)
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setLayoutMode(QListView::Batched);
     column->addWidget(list_, 1);
 
     auto* bar = new ButtonBar(this);
