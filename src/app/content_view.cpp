@@ -468,6 +468,11 @@ void ContentView::save() {
     });
 }
 
+void ContentView::saveFromKey() {
+    if (saveButton_->isEnabled())
+        save();
+}
+
 void ContentView::showExportError(const QString& message) {
     if (alert_)
         alert_->close();

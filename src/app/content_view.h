@@ -82,6 +82,8 @@ public:
 
     // The Save button: saves, and shows "Couldn't Save" when the save fails.
     void save();
+    // The save key: the Save button's action, when the button can be pressed.
+    void saveFromKey();
     // Runs once when the window first appears: reopens the remembered card, then selects the
     // remembered kit when none is selected.
     void start();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string_view>
 
 // Makes every Qt warning, critical or fatal message a failure of the test that runs when it is
@@ -47,6 +48,12 @@ inline QtMessageHandler& previousQtMessageHandler() {
     return handler;
 }
 
+// How many warnings, critical and fatal messages the handler has failed a test for.
+inline std::atomic<int>& qtWarningCount() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
 inline void failOnQtWarning(QtMsgType type, const QMessageLogContext& context,
                             const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) {
@@ -56,6 +63,7 @@ inline void failOnQtWarning(QtMsgType type, const QMessageLogContext& context,
     }
     if (isTestMachineMessage(context, message))
         return;
+    ++qtWarningCount();
     ADD_FAILURE() << "Qt " << qtMessageKind(type) << " ("
                   << (context.category ? context.category : "default")
                   << "): " << message.toStdString();

@@ -11,18 +11,20 @@ namespace {
 Q_LOGGING_CATEGORY(guardTestCategory, "padwright.guard-test")
 
 TEST(QtMessageGuardTest, WarningsAndCriticalMessagesFailTheRunningTest) {
+    const int before = testing::qtWarningCount();
     EXPECT_NONFATAL_FAILURE(qWarning("a plain warning"), "Qt warning (default): a plain warning");
     EXPECT_NONFATAL_FAILURE(qCritical("a critical message"),
                             "Qt critical message (default): a critical message");
     EXPECT_NONFATAL_FAILURE(qCWarning(guardTestCategory, "a category's warning"),
                             "Qt warning (padwright.guard-test): a category's warning");
+    EXPECT_EQ(testing::qtWarningCount() - before, 3);
 }
 
 TEST(QtMessageGuardTest, DebugAndInfoMessagesPass) {
-    // A failure here would fail this test itself.
+    const int before = testing::qtWarningCount();
     qDebug("a debug message");
     qInfo("an info message");
-    SUCCEED();
+    EXPECT_EQ(testing::qtWarningCount(), before);
 }
 
 TEST(QtMessageGuardTest, OnlyTheTestMachinesOwnMessagesAreLetThrough) {
