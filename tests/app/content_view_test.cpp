@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -205,8 +204,9 @@ TEST_F(ContentViewTest, AFailedSaveShowsCouldntSaveAndKeepsTheChanges) {
     QMessageBox* alert = testing::visibleMessageBox("couldntSaveAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Save"));
-    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Save"));
-    EXPECT_EQ(alert->informativeText(), Qt::convertFromPlainText(*view().showingExportError()));
+    // The title is the window's; the body is the failure's text alone.
+    EXPECT_EQ(alert->text(), *view().showingExportError());
+    EXPECT_TRUE(alert->informativeText().isEmpty());
     EXPECT_EQ(view().saveButton()->text(), QStringLiteral("Save \u25CF"));
     EXPECT_TRUE(view().saveButton()->isEnabled());
 
