@@ -3,6 +3,7 @@
 #include "app/keyboard_shortcuts_help_view.h"
 #include "library/roland_library.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -150,6 +151,7 @@ private:
     QToolButton* tagsButton_ = nullptr;
     QStackedWidget* saveStack_ = nullptr;
     QToolButton* saveButton_ = nullptr;
+    QColor saveIconInk_;
     QWidget* saveProgress_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QStackedWidget* content_ = nullptr;

@@ -150,6 +150,13 @@ QPixmap Icons::tinted(const QIcon& icon, int size, const QColor& colour) {
     return pixmap;
 }
 
+QIcon Icons::tintedIcon(const QIcon& icon, const QColor& colour) {
+    QIcon result;
+    for (int size : {16, 20, 24, 32, 48, 64})
+        result.addPixmap(tinted(icon, size, colour));
+    return result;
+}
+
 bool Icons::contains(std::string_view name) {
     return find(name) != nullptr;
 }

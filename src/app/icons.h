@@ -21,6 +21,8 @@ struct Icons {
     static QIcon shipped(std::string_view name);
     // The icon drawn in one colour (the tint), keeping its shape.
     static QPixmap tinted(const QIcon& icon, int size, const QColor& colour);
+    // The same as an icon, for buttons whose image takes their text's colour.
+    static QIcon tintedIcon(const QIcon& icon, const QColor& colour);
     // Whether the table holds the name.
     static bool contains(std::string_view name);
     // Every name of the table, in table order.

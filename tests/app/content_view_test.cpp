@@ -191,6 +191,25 @@ TEST_F(ContentViewTest, TheSaveButtonGoesThroughEditSaveAndSuccess) {
               std::string::npos);
 }
 
+// The colour of the icon's inked pixels (they are all one colour).
+QColor inkOf(const QIcon& icon) {
+    QImage image = icon.pixmap(24, 24).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return image.pixelColor(x, y);
+    return {};
+}
+
+TEST_F(ContentViewTest, TheToolbarImagesTakeTheirLabelsColours) {
+    openStandardCard();
+    ContentView& v = view();
+    EXPECT_EQ(inkOf(v.tagsButton()->icon()).rgb(), Palette::blue().rgb());
+    EXPECT_EQ(inkOf(v.saveButton()->icon()).rgb(), Palette::secondaryText(v.palette()).rgb());
+    library.renameKit(0, "Edited");
+    EXPECT_EQ(inkOf(v.saveButton()->icon()).rgb(), Palette::red().rgb());
+}
+
 TEST_F(ContentViewTest, AFailedSaveShowsCouldntSaveAndKeepsTheChanges) {
     openStandardCard();
     view().show();
