@@ -310,6 +310,7 @@ QWidget* ContentView::makeToolbar(QWidget* parent) {
     progress->setObjectName(QStringLiteral("saveProgress"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
+    progress->setAccessibleName(QStringLiteral("Saving"));
     progress->setFixedSize(48, 8);
     saveProgress_ = new QWidget(saveStack_);
     auto* progressRow = new QHBoxLayout(saveProgress_);
