@@ -17,11 +17,6 @@ enum class UnsavedChangesReason { closing, openingCard };
 // The question asked before unsaved changes would be lost.
 QString unsavedChangesQuestion(UnsavedChangesReason reason);
 
-// Shows an alert of a failure with the failure's text and one "OK" button, window-modal over
-// parent; dismissed runs however it is closed. Returns the alert (it deletes itself when closed).
-QMessageBox* showFailureAlert(QWidget* parent, const char* objectName, const QString& title,
-                              const QString& message, std::function<void()> dismissed = {});
-
 // Shows the "Couldn't Save" alert with the failure's text, window-modal over parent; dismissed
 // runs however it is closed. Returns the alert (it deletes itself when closed).
 QMessageBox* showCouldntSaveAlert(QWidget* parent, const QString& message,

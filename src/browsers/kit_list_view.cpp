@@ -1,7 +1,7 @@
 #include "browsers/kit_list_view.h"
 
+#include "app/alert.h"
 #include "app/icons.h"
-#include "app/save_prompts.h"
 #include "browsers/browser_columns.h"
 #include "browsers/kit_list_model.h"
 #include "browsers/kit_row.h"
@@ -375,11 +375,11 @@ void KitListView::showExportError(const QString& message) {
     if (exportAlert_)
         exportAlert_->close();
     exportError_ = message;
-    exportAlert_ = showFailureAlert(this, "couldntExportAlert", QStringLiteral("Couldn't Export"), message,
-                                    [self = QPointer<KitListView>(this)] {
-                                        if (self)
-                                            self->exportError_.reset();
-                                    });
+    exportAlert_ =
+        Alert::show(this, QStringLiteral("Couldn't Export"), message, [self = QPointer<KitListView>(this)] {
+            if (self)
+                self->exportError_.reset();
+        });
 }
 
 QWidget* makeKitSidebarColumn(RolandLibrary& library, QWidget* parent) {

@@ -264,9 +264,10 @@ TEST(KitRowWiringTest, AnExportLandsInAFolderInsideTheChosenOneOrShowsCouldntExp
     settle(sidebar.harness);
     QMessageBox* alert = testing::visibleMessageBox("couldntExportAlert");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Export"));
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Export"));
     ASSERT_TRUE(sidebar.view.exportError().has_value());
     EXPECT_FALSE(sidebar.view.exportError()->isEmpty());
+    EXPECT_EQ(alert->text(), *sidebar.view.exportError());
     ASSERT_TRUE(testing::clickButton(*alert, QStringLiteral("OK")));
     settle(sidebar.harness);
     EXPECT_FALSE(sidebar.view.exportError().has_value());
