@@ -271,6 +271,13 @@ TEST(KitRowWiringTest, AnExportLandsInAFolderInsideTheChosenOneOrShowsCouldntExp
     ASSERT_TRUE(testing::clickButton(*alert, QStringLiteral("OK")));
     settle(sidebar.harness);
     EXPECT_FALSE(sidebar.view.exportError().has_value());
+    EXPECT_EQ(testing::visibleMessageBox("couldntExportAlert"), nullptr);
+
+    // A later failure shows the alert again.
+    sidebar.view.exportKit(0);
+    settle(sidebar.harness);
+    EXPECT_NE(testing::visibleMessageBox("couldntExportAlert"), nullptr);
+    EXPECT_TRUE(sidebar.view.exportError().has_value());
 }
 
 } // namespace

@@ -61,6 +61,15 @@ TEST(TagListEditorViewTest, EveryKeystrokeRenamesAndTheNameStopsAtTwelve) {
     EXPECT_EQ(library.tagList()->name(0), "Perc1");
     EXPECT_EQ(undo.undoGroupCount(), 5u);
     EXPECT_TRUE(library.tagList()->isDirty);
+    for (int step = 0; step < 5; ++step)
+        undo.undo();
+    settle(harness);
+    EXPECT_EQ(library.tagList()->name(0), "");
+    EXPECT_TRUE(name->text().isEmpty());
+    for (int step = 0; step < 5; ++step)
+        undo.redo();
+    settle(harness);
+    EXPECT_EQ(name->text(), QStringLiteral("Perc1"));
 
     QTest::keyClicks(name, QStringLiteral("2345678"));
     undo.endGroup();
@@ -77,6 +86,15 @@ TEST(TagListEditorViewTest, EveryKeystrokeRenamesAndTheNameStopsAtTwelve) {
     QTest::keyClicks(name, QStringLiteral("8"));
     undo.endGroup();
     EXPECT_EQ(undo.undoGroupCount(), steps + 2);
+
+    // Selecting the whole name and deleting it is one step.
+    QLineEdit* snare = field(view, 1);
+    snare->selectAll();
+    QTest::keyClick(snare, Qt::Key_Delete);
+    undo.endGroup();
+    EXPECT_EQ(library.tagList()->name(1), "");
+    EXPECT_EQ(undo.undoGroupCount(), steps + 3);
+    undo.undo();
 
     // Undo shows the stored name in the field.
     undo.undo();
