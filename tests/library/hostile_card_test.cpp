@@ -397,6 +397,29 @@ INSTANTIATE_TEST_SUITE_P(
                             [](RolandLibrary& l) { l.deleteWave(200); }, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A card folder replaced by a loop of links after the open: the save names the loop, and fails
+// before it removes anything.
+TEST(FolderLoopAfterOpen, TheSaveNamesTheLoopAndRemovesNothing) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"KIT", "Couldn't write \"KIT/kit000.spd\": " + kLoop},
+        {"SYSTEM", "Couldn't write \"SYSTEM/wavelist_name.spd\": " + kLoop},
+        {"WAVE/PRM/00", "Couldn't write \"WAVE/PRM/00/01.spd\": " + kLoop},
+    };
+    for (const auto& [folder, saveError] : cases) {
+        SCOPED_TRACE(folder);
+        LibraryHarness h;
+        RolandLibrary& library = h.openStandardCard();
+        library.setKitLevel(0, 42);
+        library.renameWave(1, "Looped");
+        library.deleteWave(200);
+        fs::remove_all(h.cardFolder() / folder);
+        fs::create_directory_symlink(fs::path(folder).filename(), h.cardFolder() / folder);
+        EXPECT_EQ(saveNow(h).error(), saveError);
+        EXPECT_TRUE(fs::exists(h.cardFolder() / "WAVE/PRM/02/00.spd"));
+        EXPECT_TRUE(library.hasUnsavedChanges());
+    }
+}
+
 // Every folder of the card as a link to a place outside it, made before the open or after it.
 // The open refuses such a card. On a card opened before the link appeared, the audio lookup the
 // player uses, duplication and export find no audio through the link, and the save fails
