@@ -455,8 +455,8 @@ void RolandLibrary::load(const fs::path& folder) {
     };
     // The audio bank folders, which the open does not read, are checked like the others.
     {
-        OpenFolderBudget none;
-        const ListedFolder dataFolder(root / "WAVE" / "DATA", none);
+        OpenFolderBudget budget;
+        const ListedFolder dataFolder(root / "WAVE" / "DATA", budget);
         for (const ListedEntry& bankEntry : dataFolder.entries())
             if (numberIn(bankEntry.name))
                 if (std::error_code reason = leadsOutside(dataFolder, bankEntry))

@@ -147,10 +147,10 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
     if (!rootURL_)
         return fail(std::string(LibraryError::text(LibraryError::Code::notLoaded)));
 
-    // The number: the first free one of banks 2 to 99, skipping imports still copying and the
-    // samples the running save writes.
-    // A number whose parameter file name the open skipped (05.SPD on a card that ignores case)
-    // is not free: saving the sample would replace that file.
+    // The number: the first free one of banks 2 to 99, skipping imports still copying, the
+    // samples the running save writes, and numbers whose parameter file name the open skipped
+    // (05.SPD on a card that ignores case): saving the sample would replace that file. The
+    // skipped names are kept case-folded, and the names written are lower-case ASCII.
     auto unreadParameterFile = [this](std::int64_t g) {
         return !unreadCardFiles_.empty() &&
                unreadCardFiles_.contains("wave/prm/" + fileops::twoDigits(g / kFilesPerBank) + "/" +
