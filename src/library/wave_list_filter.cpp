@@ -26,6 +26,13 @@ bool NameSearch::matchesFolded(std::string_view foldedName) const {
     return false;
 }
 
+std::string waveSortKey(const Wave& wave) {
+    const std::string name = wave.name();
+    if (unicode::isAscii(name))
+        return unicode::lowercase(name);
+    return unicode::nfc(unicode::lowercase(name));
+}
+
 std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
                                 std::optional<std::int64_t> selectedTag) {
     std::optional<NameSearch> search;

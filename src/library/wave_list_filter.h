@@ -17,6 +17,10 @@ namespace padwright {
 std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
                                 std::optional<std::int64_t> selectedTag);
 
+// The key the shown list is sorted by: the name lower-cased, in NFC. filteredWaves orders by it
+// and then by list order, so a list kept in (key, globalIndex) order is the one it gives.
+std::string waveSortKey(const Wave& wave);
+
 // The search of the shown list: the name contains the text, ignoring case by the rules of the
 // user's locale, with canonically equivalent texts equal. The text is used as typed, not trimmed.
 class NameSearch {
