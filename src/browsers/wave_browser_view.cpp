@@ -69,7 +69,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const Wave* wave = model_.waveAt(index.row());
-        const bool expanded = wave != nullptr && wave->hasMeasure() && view_.isExpanded(wave->globalIndex());
+        // The set of open panels is asked first: it is almost always empty.
+        const bool expanded = wave != nullptr && view_.isExpanded(wave->globalIndex()) && wave->hasMeasure();
         return {100, view_.rowHeight(expanded)};
     }
 
@@ -220,8 +221,9 @@ void WaveListView::layoutRows() {
             lent_.erase(found);
         }
     }
+    // The others wait out of sight; moving them is cheaper than hiding and showing them again.
     for (const auto& [number, row] : lent_) {
-        row->hide();
+        row->move(0, -row->height() - viewport()->height());
         spare_.push_back(row);
     }
     lent_ = std::move(keep);
@@ -237,8 +239,11 @@ void WaveListView::layoutRows() {
         }
         shown->setWave(wave, isExpanded(number));
         const QRect area = visualRect(model_.index(row));
-        shown->setGeometry(0, area.y(), viewport()->width(), area.height());
-        shown->show();
+        const QRect place(0, area.y(), viewport()->width(), area.height());
+        if (shown->geometry() != place)
+            shown->setGeometry(place);
+        if (!shown->isVisible())
+            shown->show();
     }
 }
 
@@ -462,8 +467,7 @@ WaveBrowserView::WaveBrowserView(RolandLibrary& library, SamplePlayer& player, Q
     import_->setToolTip(importHelpText());
     import_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     import_->setAutoRaise(true);
-    import_->setIcon(QIcon(
-        Icons::tinted(Icons::systemImage("square.and.arrow.down.on.square"), 32, Palette::green())));
+    import_->setIcon(Icons::systemImage("square.and.arrow.down.on.square"));
     Palette::setTextColor(*import_, Palette::green());
     connect(import_, &QToolButton::clicked, this, &WaveBrowserView::showImporter);
     footerLayout->addWidget(import_);

@@ -1,5 +1,6 @@
 #include "browsers/wave_list_model.h"
 
+#include "format/unicode.h"
 #include "library/wave_list_filter.h"
 
 #include <QMimeData>
@@ -25,10 +26,23 @@ WaveListModel::WaveListModel(RolandLibrary& library, QObject* parent)
 void WaveListModel::setFilter(const std::string& searchText, std::optional<std::int64_t> selectedTag) {
     if (searchText == searchText_ && selectedTag == selectedTag_)
         return;
+    // Typing on at the end of the search text only narrows the shown list. A character that
+    // could join the one before it (a combining mark) asks for the whole computation.
+    const bool narrows = selectedTag == selectedTag_ && searchText.size() > searchText_.size() &&
+                         searchText.starts_with(searchText_) &&
+                         unicode::isAscii(std::string_view(searchText).substr(searchText_.size()));
     searchText_ = searchText;
     selectedTag_ = selectedTag;
     emit updateStarted();
-    recompute();
+    if (narrows) {
+        beginResetModel();
+        rows_ = narrowedWaves(rows_, searchText_);
+        rowIndexValid_ = false;
+        endResetModel();
+        emit rowsChanged();
+    } else {
+        recompute();
+    }
     emit updateFinished();
 }
 

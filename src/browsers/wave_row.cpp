@@ -6,10 +6,11 @@
 #include "app/type_scale.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,11 +32,6 @@ constexpr int kTempoMinimum = 200;
 constexpr int kTempoMaximum = 4000;
 constexpr int kBeatMaximum = 16;
 
-// The trash button's red: the platform's standard red.
-QColor systemRed() {
-    return QColor(255, 59, 48);
-}
-
 QToolButton* iconButton(QWidget* parent, const QString& accessibleName) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -46,8 +41,51 @@ QToolButton* iconButton(QWidget* parent, const QString& accessibleName) {
     return button;
 }
 
-QIcon tintedIcon(std::string_view name, const QColor& colour) {
-    return QIcon(Icons::tinted(Icons::systemImage(name), kIconSize * 2, colour));
+// The icons rows show, made once each: rows are lent to samples again on every scroll.
+const QIcon& cachedIcon(std::string_view name, const QColor& colour, bool tint) {
+    static QHash<QString, QIcon> icons;
+    const QString key = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                        (tint ? colour.name(QColor::HexArgb) : QString());
+    auto found = icons.find(key);
+    if (found == icons.end()) {
+        QIcon icon = Icons::systemImage(name);
+        if (tint)
+            icon = QIcon(Icons::tinted(icon, kIconSize * 2, colour));
+        found = icons.insert(key, icon);
+    }
+    return *found;
+}
+
+// Line drawings and silhouettes take a tint; filled pictures are shown as they are.
+const QIcon& tintedIcon(std::string_view name, const QColor& colour) {
+    return cachedIcon(name, colour, true);
+}
+
+const QIcon& plainIcon(std::string_view name) {
+    return cachedIcon(name, QColor(), false);
+}
+
+// A filled circle in the colour with a plus cut out of it.
+const QIcon& assignIcon(const QColor& colour) {
+    static QHash<QRgb, QIcon> icons;
+    auto found = icons.find(colour.rgba());
+    if (found != icons.end())
+        return *found;
+    QPixmap pixmap(kIconSize * 2, kIconSize * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double size = pixmap.width();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, size / 9.0, Qt::SolidLine, Qt::RoundCap));
+    const double m = size * 0.28;
+    painter.drawLine(QPointF(size / 2, m), QPointF(size / 2, size - m));
+    painter.drawLine(QPointF(m, size / 2), QPointF(size - m, size / 2));
+    painter.end();
+    return *icons.insert(colour.rgba(), QIcon(pixmap));
 }
 
 // A caption above its control, as the loop panel shows them.
@@ -79,9 +117,30 @@ std::vector<TagOption> tagOptions(const std::optional<TagList>& tagList) {
     return options;
 }
 
+void WaveNameLabel::setName(const QString& name) {
+    name_ = name;
+    setAccessibleDescription(name);
+    update();
+}
+
+QSize WaveNameLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(name_), fontMetrics().height()};
+}
+
+QSize WaveNameLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Wwww")), fontMetrics().height()};
+}
+
+void WaveNameLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(name_, Qt::ElideRight, width()));
+}
+
 void WaveNameLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QLabel::mouseDoubleClickEvent(event);
+        QWidget::mouseDoubleClickEvent(event);
         return;
     }
     event->accept();
@@ -132,51 +191,58 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     connect(play_, &QToolButton::clicked, this, &WaveRow::togglePreview);
     layout->addWidget(play_);
 
-    nameStack_ = new QStackedWidget(line);
-    nameLabel_ = new WaveNameLabel(nameStack_);
-    nameLabel_->setTextFormat(Qt::PlainText);
+    lineLayout_ = layout;
+    nameLabel_ = new WaveNameLabel(line);
     nameLabel_->setToolTip(nameHelpText());
     nameLabel_->setAccessibleName(QStringLiteral("Name"));
     nameLabel_->setMinimumWidth(40);
     connect(nameLabel_, &WaveNameLabel::doubleClicked, this, &WaveRow::beginRename);
-    nameField_ = new QLineEdit(nameStack_);
-    nameField_->setFrame(false);
-    nameField_->setPlaceholderText(QStringLiteral("Name"));
-    nameField_->setAccessibleName(QStringLiteral("Name"));
-    connect(nameField_, &QLineEdit::returnPressed, this, &WaveRow::commitRename);
-    nameStack_->addWidget(nameLabel_);
-    nameStack_->addWidget(nameField_);
-    nameStack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(nameStack_, 1);
+    nameLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(nameLabel_, 1);
 
-    tagPicker_ = new QComboBox(line);
+    // A button that opens the tag menu: lighter than a combo box in every visible row.
+    tagPicker_ = new QToolButton(line);
     tagPicker_->setFixedWidth(120);
     tagPicker_->setAccessibleName(QStringLiteral("Tag"));
     tagPicker_->setFocusPolicy(Qt::NoFocus);
-    connect(tagPicker_, &QComboBox::activated, this, [this](int item) {
-        if (item >= 0 && static_cast<std::size_t>(item) < shownTags_.size())
-            setWaveValue(shownTags_[static_cast<std::size_t>(item)].index, &RolandLibrary::setWaveTag);
+    tagPicker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tagPicker_->setFixedHeight(tagPicker_->sizeHint().height());
+    connect(tagPicker_, &QToolButton::clicked, this, [this] {
+        std::unique_ptr<QMenu> menu = tagMenu();
+        menu->exec(tagPicker_->mapToGlobal(QPoint(0, tagPicker_->height())));
     });
     layout->addWidget(tagPicker_);
 
     number_ = new QLabel(line);
-    number_->setFont(TypeScale::monospaced(TextStyle::caption2));
+    static const QFont numberFont = TypeScale::monospaced(TextStyle::caption2);
+    // Wide enough for the largest number; a fixed size spares the row a new layout per sample.
+    static const QSize numberSize(QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("[9999]")) + 2,
+                                  QFontMetrics(numberFont).height());
+    number_->setFont(numberFont);
+    number_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    number_->setFixedSize(numberSize);
     number_->setAccessibleName(QStringLiteral("Number"));
     Palette::setSecondaryText(*number_);
     layout->addWidget(number_);
 
     pending_ = new QLabel(line);
-    pending_->setPixmap(Icons::tinted(Icons::systemImage("arrow.up.circle"), kIconSize, Palette::orange()));
+    pending_->setPixmap(tintedIcon("arrow.up.circle", Palette::orange()).pixmap(kIconSize, kIconSize));
     pending_->setToolTip(pendingHelpText());
     pending_->setAccessibleName(pendingHelpText());
     layout->addWidget(pending_);
+    // The optional parts keep their room, so the parts of all rows line up.
+    for (QWidget* optional : std::initializer_list<QWidget*>{pending_}) {
+        QSizePolicy policy = optional->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        optional->setSizePolicy(policy);
+    }
 
     assign_ = iconButton(line, QStringLiteral("Add to Selected Pad"));
     connect(assign_, &QToolButton::clicked, this, &WaveRow::addToSelectedPad);
     layout->addWidget(assign_);
 
     delete_ = iconButton(line, QStringLiteral("Delete Sound"));
-    delete_->setIcon(tintedIcon("trash", systemRed()));
+    delete_->setIcon(plainIcon("trash"));
     connect(delete_, &QToolButton::clicked, this, &WaveRow::requestDelete);
     layout->addWidget(delete_);
 
@@ -185,6 +251,11 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     loop_->setIconSize(QSize(kIconSize - 2, kIconSize - 2));
     connect(loop_, &QToolButton::clicked, this, &WaveRow::toggleLoopSettings);
     layout->addWidget(loop_);
+    for (QWidget* optional : std::initializer_list<QWidget*>{delete_, loop_}) {
+        QSizePolicy policy = optional->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        optional->setSizePolicy(policy);
+    }
 
     addAction_ = new QAction(QStringLiteral("Add to Selected Pad"), this);
     connect(addAction_, &QAction::triggered, this, &WaveRow::addToSelectedPad);
@@ -269,20 +340,27 @@ void WaveRow::setWave(const Wave& wave, bool showLoopSettings) {
     hasWave_ = true;
     if (!sameSample && isEditingName_) {
         isEditingName_ = false;
-        nameStack_->setCurrentWidget(nameLabel_);
+        showNameField(false);
     }
     showLoopSettings_ = showLoopSettings && wave_.hasMeasure();
     showValues();
 }
 
 void WaveRow::showValues() {
-    nameLabel_->setText(QString::fromStdString(wave_.name()));
-    number_->setText(numberText(wave_.globalIndex()));
+    const QString name = QString::fromStdString(wave_.name());
+    if (nameLabel_->name() != name)
+        nameLabel_->setName(name);
+    const QString number = numberText(wave_.globalIndex());
+    if (number_->text() != number)
+        number_->setText(number);
     pending_->setVisible(wave_.isPending);
     delete_->setVisible(wave_.bank >= 2);
     loop_->setVisible(wave_.hasMeasure());
-    loop_->setIcon(tintedIcon("waveform", showLoopSettings_ ? Palette::purple()
-                                                            : Palette::secondaryText(palette())));
+    if (shownLoopOpen_ != showLoopSettings_) {
+        shownLoopOpen_ = showLoopSettings_;
+        loop_->setIcon(tintedIcon("waveform", showLoopSettings_ ? Palette::purple()
+                                                                : Palette::secondaryText(palette())));
+    }
     if (showLoopSettings_ && loopPanel_ == nullptr)
         makeLoopPanel();
     if (loopPanel_ != nullptr) {
@@ -296,40 +374,60 @@ void WaveRow::showValues() {
 void WaveRow::refreshContext() {
     if (!hasWave_)
         return;
+    // Only what differs is set: rows are lent to other samples on every scroll.
     const bool playing = player_.playingIndex() == wave_.globalIndex();
-    play_->setIcon(Icons::systemImage(playing ? "stop.fill" : "play.fill"));
-    play_->setAccessibleName(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
-    play_->setToolTip(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    if (shownPlaying_ != playing) {
+        shownPlaying_ = playing;
+        play_->setIcon(plainIcon(playing ? "stop.fill" : "play.fill"));
+        play_->setAccessibleName(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+        play_->setToolTip(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    }
 
     const bool kitSelected = library_.selectedKitSlot().has_value();
     const QString help = assignHelpText(library_.selectedKitSlot(), library_.selectedPadIndex(), library_.kits());
-    assign_->setEnabled(kitSelected);
-    QColor assignColour = Palette::secondaryText(palette());
-    assignColour.setAlphaF(0.4F);
-    assign_->setIcon(tintedIcon("plus.circle.fill", kitSelected ? Palette::red() : assignColour));
-    assign_->setToolTip(help);
-    addAction_->setEnabled(kitSelected);
-    addAction_->setToolTip(help);
+    if (shownKitSelected_ != kitSelected) {
+        shownKitSelected_ = kitSelected;
+        assign_->setEnabled(kitSelected);
+        addAction_->setEnabled(kitSelected);
+        QColor dimmed = Palette::secondaryText(palette());
+        dimmed.setAlphaF(0.4F);
+        assign_->setIcon(assignIcon(kitSelected ? Palette::red() : dimmed));
+    }
+    if (assign_->toolTip() != help) {
+        assign_->setToolTip(help);
+        addAction_->setToolTip(help);
+    }
     showTag();
 }
 
 void WaveRow::showTag() {
-    std::vector<TagOption> options = tagOptions(library_.tagList());
-    QSignalBlocker block(tagPicker_);
-    if (options != shownTags_) {
-        shownTags_ = std::move(options);
-        tagPicker_->clear();
-        for (const TagOption& option : shownTags_)
-            tagPicker_->addItem(option.label, static_cast<qlonglong>(option.index));
-    }
     const std::int64_t tag = wave_.tag();
-    int item = -1;
-    for (std::size_t i = 0; i < shownTags_.size(); ++i)
-        if (shownTags_[i].index == tag)
-            item = static_cast<int>(i);
-    // A tag the list does not offer is named by its number and chosen from nothing.
-    tagPicker_->setPlaceholderText(QStringLiteral("Tag %1").arg(tag));
-    tagPicker_->setCurrentIndex(item);
+    QString label = QStringLiteral("Tag %1").arg(tag);
+    if (const auto& tags = library_.tagList(); tags && tag >= 0 && tag < tags->count()) {
+        const std::string name = tags->name(tag);
+        if (!name.empty())
+            label = QString::fromStdString(name);
+    }
+    // A tag the list does not offer is named by its number and checked in no menu entry.
+    const QString text = label + QStringLiteral("  \u25BE");
+    if (tagPicker_->text() != text) {
+        tagPicker_->setText(text);
+        tagPicker_->setToolTip(label);
+    }
+}
+
+std::unique_ptr<QMenu> WaveRow::tagMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setAccessibleName(QStringLiteral("Tag"));
+    const std::int64_t current = wave_.tag();
+    for (const TagOption& option : tagOptions(library_.tagList())) {
+        QAction* action = menu->addAction(option.label);
+        action->setCheckable(true);
+        action->setChecked(option.index == current);
+        const std::int64_t index = option.index;
+        connect(action, &QAction::triggered, this, [this, index] { setWaveValue(index, &RolandLibrary::setWaveTag); });
+    }
+    return menu;
 }
 
 void WaveRow::makeLoopPanel() {
@@ -425,11 +523,25 @@ void WaveRow::togglePreview() {
 }
 
 void WaveRow::beginRename() {
+    if (nameField_ == nullptr) {
+        nameField_ = new QLineEdit(nameLabel_->parentWidget());
+        nameField_->setFrame(false);
+        nameField_->setPlaceholderText(QStringLiteral("Name"));
+        nameField_->setAccessibleName(QStringLiteral("Name"));
+        connect(nameField_, &QLineEdit::returnPressed, this, &WaveRow::commitRename);
+        lineLayout_->insertWidget(lineLayout_->indexOf(nameLabel_) + 1, nameField_, 1);
+    }
     nameField_->setText(QString::fromStdString(wave_.name()));
     isEditingName_ = true;
-    nameStack_->setCurrentWidget(nameField_);
+    showNameField(true);
     nameField_->setFocus(Qt::MouseFocusReason);
     nameField_->selectAll();
+}
+
+void WaveRow::showNameField(bool editing) {
+    nameLabel_->setVisible(!editing);
+    if (nameField_ != nullptr)
+        nameField_->setVisible(editing);
 }
 
 void WaveRow::commitRename() {
@@ -437,7 +549,7 @@ void WaveRow::commitRename() {
         return;
     const std::string name = nameField_->text().toStdString();
     isEditingName_ = false;
-    nameStack_->setCurrentWidget(nameLabel_);
+    showNameField(false);
     library_.renameWave(wave_.globalIndex(), name);
 }
 

@@ -8,14 +8,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-class QComboBox;
+class QMenu;
 class QLineEdit;
 class QLocale;
-class QStackedWidget;
+class QHBoxLayout;
 class QToolButton;
 
 namespace padwright {
@@ -33,19 +34,29 @@ struct TagOption {
 // The tag list's options in order; none without a tag list.
 std::vector<TagOption> tagOptions(const std::optional<TagList>& tagList);
 
-// The sample's name; a double click starts renaming it. Presses and moves go on to the list
-// below, which selects the row and starts the drag.
-class WaveNameLabel final : public QLabel {
+// The sample's name, shortened with an ellipsis when the row is narrow; a double click starts
+// renaming it. Presses and moves go on to the list below, which selects the row and starts the
+// drag.
+class WaveNameLabel final : public QWidget {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    using QWidget::QWidget;
+
+    void setName(const QString& name);
+    const QString& name() const noexcept { return name_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void doubleClicked();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QString name_;
 };
 
 // The Tempo stepper: tenths of a beat per minute, shown as beats per minute with one decimal.
@@ -120,8 +131,11 @@ public:
 
     QToolButton* playButton() const noexcept { return play_; }
     WaveNameLabel* nameLabel() const noexcept { return nameLabel_; }
+    // The name field; null until the first rename.
     QLineEdit* nameField() const noexcept { return nameField_; }
-    QComboBox* tagPicker() const noexcept { return tagPicker_; }
+    QToolButton* tagPicker() const noexcept { return tagPicker_; }
+    // The tag menu the tag button opens: one checkable entry per tag of the tag list.
+    std::unique_ptr<QMenu> tagMenu();
     QLabel* numberLabel() const noexcept { return number_; }
     QLabel* pendingMark() const noexcept { return pending_; }
     QToolButton* assignButton() const noexcept { return assign_; }
@@ -148,6 +162,7 @@ protected:
 
 private:
     void makeLoopPanel();
+    void showNameField(bool editing);
     void showValues();
     void showLoopValues();
     void showTag();
@@ -162,13 +177,16 @@ private:
     bool showLoopSettings_ = false;
     bool isEditingName_ = false;
     bool updating_ = false;
-    std::vector<TagOption> shownTags_;
+    // What the controls show now, so a new sample sets only what differs.
+    std::optional<bool> shownPlaying_;
+    std::optional<bool> shownKitSelected_;
+    std::optional<bool> shownLoopOpen_;
 
     QToolButton* play_;
-    QStackedWidget* nameStack_;
+    QHBoxLayout* lineLayout_;
     WaveNameLabel* nameLabel_;
-    QLineEdit* nameField_;
-    QComboBox* tagPicker_;
+    QLineEdit* nameField_ = nullptr;
+    QToolButton* tagPicker_;
     QLabel* number_;
     QLabel* pending_;
     QToolButton* assign_;

@@ -80,6 +80,27 @@ TEST(WaveListModelTest, FiltersByNameAndTagAndSortsByName) {
     EXPECT_EQ(numbers(model.waves()), (std::vector<std::int64_t>{200, 201}));
 }
 
+// Typing on narrows the shown list; what it shows is always what the filter computes.
+TEST(WaveListModelTest, TypingOnShowsWhatTheFilterComputes) {
+    LibraryHarness harness;
+    RolandLibrary& library = openCard(harness, {named(0, 0, "Kick"), named(0, 1, "kICK 2"), named(0, 2, "Big Kick", 1),
+                                                named(0, 3, "Cafe\u0301"), named(0, 4, "Cafe"), named(2, 0, "Snare")});
+    struct Step {
+        std::string search;
+        std::optional<std::int64_t> tag;
+    };
+    const Step steps[] = {{"", std::nullopt}, {"k", std::nullopt}, {"ki", std::nullopt}, {"kick", std::nullopt},
+                          {"kick ", std::nullopt}, {"kick", std::nullopt}, {"kick", 1}, {"kick 2", 1},
+                          {"caf", std::nullopt}, {"cafe", std::nullopt}, {"cafe\u0301", std::nullopt},
+                          {"cafe", std::nullopt}};
+    WaveListModel model(library);
+    for (const Step& step : steps) {
+        model.setFilter(step.search, step.tag);
+        EXPECT_EQ(numbers(model.waves()), numbers(filteredWaves(library.waves(), step.search, step.tag)))
+            << '"' << step.search << '"';
+    }
+}
+
 TEST(WaveListModelTest, ASampleWithoutATagElementCountsAsTagZero) {
     LibraryHarness harness;
     testing::CardBuilder card(harness.cardFolder());

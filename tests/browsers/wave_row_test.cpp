@@ -4,7 +4,7 @@
 #include "browsers/wave_row.h"
 
 #include <QAction>
-#include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
@@ -162,12 +162,16 @@ TEST(WaveRowTest, TheLoopPanelWritesTempoBeatStartAndEnd) {
 TEST(WaveRowTest, TheTagPickerAndTheContextMenuWriteThroughTheLibrary) {
     RowFixture fixture({{2, 0, {.name = "Kick", .tag = 9}}});
     fixture.show(200);
-    QComboBox* picker = fixture.row.tagPicker();
-    EXPECT_EQ(picker->count(), 3);
-    EXPECT_EQ(picker->currentIndex(), -1);
-    EXPECT_EQ(picker->placeholderText(), QStringLiteral("Tag 9"));
-    emit picker->activated(1);
+    EXPECT_TRUE(fixture.row.tagPicker()->text().startsWith(QStringLiteral("Tag 9")));
+    std::unique_ptr<QMenu> menu = fixture.row.tagMenu();
+    ASSERT_EQ(menu->actions().size(), 3);
+    for (QAction* action : menu->actions())
+        EXPECT_FALSE(action->isChecked());
+    menu->actions()[1]->trigger();
     EXPECT_EQ(fixture.library.findWave(200)->tag(), 1);
+    fixture.row.setWave(*fixture.library.findWave(200), false);
+    EXPECT_TRUE(fixture.row.tagPicker()->text().startsWith(QStringLiteral("Snare")));
+    EXPECT_TRUE(fixture.row.tagMenu()->actions()[1]->isChecked());
 
     const QList<QAction*> actions = fixture.row.contextActions();
     ASSERT_EQ(actions.size(), 3);
