@@ -1,6 +1,5 @@
 #include "browsers/batch_rename_sheet.h"
 
-#include "app/icons.h"
 #include "app/palette.h"
 #include "app/type_scale.h"
 
@@ -45,11 +44,11 @@ public:
         painter->setPen(Palette::secondaryText(option.palette));
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, oldName);
         area.setLeft(area.left() + QFontMetrics(struck).horizontalAdvance(oldName) + 4);
-        const int arrow = metrics.height() - 4;
-        const QPixmap image = Icons::tinted(Icons::systemImage("arrow.right"), arrow * 2,
-                                            Palette::secondaryText(option.palette));
-        painter->drawPixmap(QRect(area.left(), area.center().y() - arrow / 2, arrow, arrow), image);
-        area.setLeft(area.left() + arrow + 4);
+        // The arrow between the names, in the secondary colour.
+        const QString arrow = QStringLiteral("\u2192");
+        painter->setFont(font);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, arrow);
+        area.setLeft(area.left() + metrics.horizontalAdvance(arrow) + 4);
         painter->setFont(font);
         painter->setPen(Palette::blue());
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, newName);

@@ -184,7 +184,7 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     auto* line = new QWidget(this);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(8, 2, 8, 2);
-    layout->setSpacing(6);
+    layout->setSpacing(4);
     outer->addWidget(line);
 
     play_ = iconButton(line, QStringLiteral("Play"));
