@@ -16,6 +16,12 @@ bool NameSearch::matches(std::string_view name) const {
     return matchesFolded(unicode::caseFold(name, turkic_));
 }
 
+bool NameSearch::matchesName(std::string_view name) const {
+    if (unicode::isAscii(name) && !turkic_)
+        return matchesFolded(unicode::lowercase(name));
+    return matches(name);
+}
+
 bool NameSearch::matchesFolded(std::string_view foldedName) const {
     // A match that ends inside a character (before its combining mark) is no match.
     for (std::size_t at = foldedName.find(needle_); at != std::string_view::npos;
@@ -24,6 +30,24 @@ bool NameSearch::matchesFolded(std::string_view foldedName) const {
             return true;
     }
     return false;
+}
+
+std::vector<Wave> narrowedWaves(std::span<const Wave> shown, std::string_view searchText) {
+    if (searchText.empty())
+        return {shown.begin(), shown.end()};
+    const NameSearch search(searchText);
+    std::vector<Wave> kept;
+    for (const Wave& wave : shown)
+        if (search.matchesName(wave.name()))
+            kept.push_back(wave);
+    return kept;
+}
+
+std::string waveSortKey(const Wave& wave) {
+    const std::string name = wave.name();
+    if (unicode::isAscii(name))
+        return unicode::lowercase(name);
+    return unicode::nfc(unicode::lowercase(name));
 }
 
 std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
