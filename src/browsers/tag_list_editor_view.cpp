@@ -172,6 +172,11 @@ TagListEditorView::TagListEditorView(RolandLibrary& library, QWidget* parent)
     openFields(0, model_->rowCount() - 1);
 }
 
+void TagListEditorView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    done_->setFocus(Qt::OtherFocusReason);
+}
+
 void TagListEditorView::openFields(int first, int last) {
     for (int row = first; row <= last; ++row)
         list_->openPersistentEditor(model_->index(row));
