@@ -1,5 +1,6 @@
 #include "browsers/wave_browser_view.h"
 
+#include "app/alert.h"
 #include "app/icons.h"
 #include "app/palette.h"
 #include "app/type_scale.h"
@@ -612,22 +613,17 @@ void WaveBrowserView::setImportError(const QString& text) {
     importError_ = text;
     // The latest failure replaces the message of an alert already shown.
     if (importAlert_) {
-        importAlert_->setInformativeText(text);
+#ifdef Q_OS_MACOS
+        importAlert_->setInformativeText(Qt::convertFromPlainText(text));
+#else
+        importAlert_->setText(text);
+#endif
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Import"),
-                                QStringLiteral("Couldn't Import"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("couldntImportAlert"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(text);
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
-    connect(box, &QMessageBox::finished, this, [this] { importError_.reset(); });
-    importAlert_ = box;
-    box->open();
+    importAlert_ = Alert::show(this, QStringLiteral("Couldn't Import"), text, [self = QPointer<WaveBrowserView>(this)] {
+        if (self)
+            self->importError_.reset();
+    });
 }
 
 void WaveBrowserView::showImporter() {

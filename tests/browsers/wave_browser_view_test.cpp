@@ -299,7 +299,7 @@ TEST(WaveBrowserViewTest, ImportsTakeTheTagFilterAndFailuresShowTheAlert) {
     ASSERT_TRUE(fixture.view.importError());
     QMessageBox* alert = testing::visibleMessageBox("couldntImportAlert");
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->informativeText(), *fixture.view.importError());
+    EXPECT_EQ(alert->text(), *fixture.view.importError());
     ASSERT_TRUE(testing::clickButton(*alert, QStringLiteral("OK")));
     settle(fixture.harness);
     EXPECT_FALSE(fixture.view.importError());
