@@ -1,4 +1,5 @@
 #include "browser_test_support.h"
+#include "../app/unnamed_controls.h"
 
 #include "app/sample_player.h"
 #include "browsers/tag_color.h"
@@ -366,6 +367,21 @@ TEST(WaveBrowserViewTest, TheTagFilterOffersEveryTagAndTintsWithTheTagColour) {
     EXPECT_EQ(fixture.view.selectedTag(), 1);
     EXPECT_EQ(shownNames(fixture.view.model()), (std::vector<std::string>{"Kick"}));
     EXPECT_EQ(filter->palette().color(QPalette::Active, QPalette::ButtonText), tagColor(1));
+}
+
+TEST(WaveBrowserViewTest, EveryControlHasAnAccessibleName) {
+    BrowserFixture fixture({{2, 0, {.name = "Loop", .measure = true}}, named(2, 1, "Kick")});
+    WaveRow* row = fixture.view.list()->rowFor(200);
+    ASSERT_TRUE(row);
+    row->toggleLoopSettings();
+    row->beginRename();
+    fixture.view.list()->selectAll();
+    settle(fixture.harness);
+    EXPECT_TRUE(fixture.view.renameSelectedButton()->isVisibleTo(&fixture.view));
+    EXPECT_EQ(testing::unnamedControls(fixture.view), "");
+    fixture.view.showBatchRename();
+    ASSERT_TRUE(fixture.view.batchRenameSheet());
+    EXPECT_EQ(testing::unnamedControls(*fixture.view.batchRenameSheet()), "");
 }
 
 TEST(WaveBrowserViewTest, OnlyVisibleSamplesGetRowWidgets) {
