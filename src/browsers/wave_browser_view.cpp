@@ -208,10 +208,12 @@ void WaveListView::layoutRows() {
     std::unordered_map<std::int64_t, WaveRow*> keep;
     int first = -1;
     int last = -1;
-    if (count > 0 && viewport()->height() > 0) {
-        QModelIndex top = indexAt(QPoint(1, 0));
-        QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
-        first = top.isValid() ? top.row() : 0;
+    // Nothing is in sight until the view has laid out its rows; below the last row, the list
+    // ends.
+    const QModelIndex top = count > 0 && viewport()->height() > 0 ? indexAt(QPoint(1, 0)) : QModelIndex();
+    if (top.isValid()) {
+        const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
+        first = top.row();
         last = bottom.isValid() ? bottom.row() : count - 1;
     }
     // Rows whose sample is still in sight stay with it.
@@ -540,7 +542,12 @@ void WaveBrowserView::setSelectedTag(std::optional<std::int64_t> tag) {
 }
 
 void WaveBrowserView::applyFilter() {
-    model_->setFilter(search_->text().toStdString(), selectedTag_);
+    const std::string search = search_->text().toStdString();
+    if (search == model_->searchText() && selectedTag_ == model_->selectedTag())
+        return;
+    model_->setFilter(search, selectedTag_);
+    // A new filter shows its list from the top.
+    list_->scrollToTop();
 }
 
 void WaveBrowserView::listSelectionChanged() {

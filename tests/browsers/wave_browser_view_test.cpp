@@ -398,6 +398,13 @@ TEST(WaveBrowserViewTest, OnlyVisibleSamplesGetRowWidgets) {
     EXPECT_TRUE(list->rowFor(499));
     EXPECT_FALSE(list->rowFor(200));
     EXPECT_LE(list->madeRowCount(), visible + 1);
+    // A new search lends the rows again to the samples now in sight.
+    QTest::keyClicks(fixture.view.searchField(), QStringLiteral("1"));
+    settle(fixture.harness);
+    fixture.view.setSearchText(QString());
+    settle(fixture.harness);
+    EXPECT_LE(list->madeRowCount(), visible + 1);
+    EXPECT_TRUE(list->rowFor(fixture.view.model().waves().front().globalIndex()));
 }
 
 } // namespace
