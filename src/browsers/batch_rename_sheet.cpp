@@ -2,6 +2,7 @@
 
 #include "app/palette.h"
 #include "app/type_scale.h"
+#include "browsers/wave_row.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -140,7 +141,7 @@ BatchRenameSheet::BatchRenameSheet(RolandLibrary& library, std::vector<std::int6
     start_->setRange(1, 9999);
     start_->setValue(1);
     start_->setPrefix(QStringLiteral("Start: "));
-    start_->setAccessibleName(QStringLiteral("Start"));
+    setStepperName(*start_, QStringLiteral("Start"));
     fields->addWidget(pattern_, 1);
     fields->addWidget(start_);
     layout->addLayout(fields);

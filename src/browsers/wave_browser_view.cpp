@@ -1,5 +1,6 @@
 #include "browsers/wave_browser_view.h"
 
+#include "app/alert.h"
 #include "app/icons.h"
 #include "app/palette.h"
 #include "app/type_scale.h"
@@ -207,10 +208,12 @@ void WaveListView::layoutRows() {
     std::unordered_map<std::int64_t, WaveRow*> keep;
     int first = -1;
     int last = -1;
-    if (count > 0 && viewport()->height() > 0) {
-        QModelIndex top = indexAt(QPoint(1, 0));
-        QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
-        first = top.isValid() ? top.row() : 0;
+    // Nothing is in sight until the view has laid out its rows; below the last row, the list
+    // ends.
+    const QModelIndex top = count > 0 && viewport()->height() > 0 ? indexAt(QPoint(1, 0)) : QModelIndex();
+    if (top.isValid()) {
+        const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
+        first = top.row();
         last = bottom.isValid() ? bottom.row() : count - 1;
     }
     // Rows whose sample is still in sight stay with it.
@@ -539,7 +542,12 @@ void WaveBrowserView::setSelectedTag(std::optional<std::int64_t> tag) {
 }
 
 void WaveBrowserView::applyFilter() {
-    model_->setFilter(search_->text().toStdString(), selectedTag_);
+    const std::string search = search_->text().toStdString();
+    if (search == model_->searchText() && selectedTag_ == model_->selectedTag())
+        return;
+    model_->setFilter(search, selectedTag_);
+    // A new filter shows its list from the top.
+    list_->scrollToTop();
 }
 
 void WaveBrowserView::listSelectionChanged() {
@@ -612,22 +620,17 @@ void WaveBrowserView::setImportError(const QString& text) {
     importError_ = text;
     // The latest failure replaces the message of an alert already shown.
     if (importAlert_) {
-        importAlert_->setInformativeText(text);
+#ifdef Q_OS_MACOS
+        importAlert_->setInformativeText(Qt::convertFromPlainText(text));
+#else
+        importAlert_->setText(text);
+#endif
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Import"),
-                                QStringLiteral("Couldn't Import"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("couldntImportAlert"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(text);
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
-    connect(box, &QMessageBox::finished, this, [this] { importError_.reset(); });
-    importAlert_ = box;
-    box->open();
+    importAlert_ = Alert::show(this, QStringLiteral("Couldn't Import"), text, [self = QPointer<WaveBrowserView>(this)] {
+        if (self)
+            self->importError_.reset();
+    });
 }
 
 void WaveBrowserView::showImporter() {

@@ -104,6 +104,12 @@ QWidget* labelled(const QString& caption, QWidget* control, QWidget* parent) {
 
 } // namespace
 
+void setStepperName(QAbstractSpinBox& stepper, const QString& name) {
+    stepper.setAccessibleName(name);
+    if (auto* field = stepper.findChild<QLineEdit*>())
+        field->setAccessibleName(name);
+}
+
 std::vector<TagOption> tagOptions(const std::optional<TagList>& tagList) {
     std::vector<TagOption> options;
     if (!tagList)
@@ -441,7 +447,7 @@ void WaveRow::makeLoopPanel() {
     panel->addWidget(divider);
 
     tempo_ = new TempoSpinBox(loopPanel_);
-    tempo_->setAccessibleName(QStringLiteral("Tempo"));
+    setStepperName(*tempo_, QStringLiteral("Tempo"));
     tempo_->setKeyboardTracking(false);
     tempo_->setFont(TypeScale::monospaced(TextStyle::caption));
     connect(tempo_, &QSpinBox::valueChanged, this, [this](int value) {
@@ -450,7 +456,7 @@ void WaveRow::makeLoopPanel() {
     });
     beat_ = new QSpinBox(loopPanel_);
     beat_->setRange(0, kBeatMaximum);
-    beat_->setAccessibleName(QStringLiteral("Beat"));
+    setStepperName(*beat_, QStringLiteral("Beat"));
     beat_->setKeyboardTracking(false);
     connect(beat_, &QSpinBox::valueChanged, this, [this](int value) {
         if (!updating_)

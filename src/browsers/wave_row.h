@@ -16,12 +16,16 @@
 class QMenu;
 class QLineEdit;
 class QLocale;
+class QAbstractSpinBox;
 class QHBoxLayout;
 class QToolButton;
 
 namespace padwright {
 
 class SamplePlayer;
+
+// Names the stepper and the text field inside it, which assistive tools reach on their own.
+void setStepperName(QAbstractSpinBox& stepper, const QString& name);
 
 // One option of a tag picker: the tag's name, or "Tag <index>" when it has none.
 struct TagOption {

@@ -3,6 +3,7 @@
 #include "format/unicode.h"
 
 #include <algorithm>
+#include <thread>
 #include <string>
 
 namespace padwright {
@@ -36,10 +37,29 @@ std::vector<Wave> narrowedWaves(std::span<const Wave> shown, std::string_view se
     if (searchText.empty())
         return {shown.begin(), shown.end()};
     const NameSearch search(searchText);
+    // A long list is matched on several threads: the samples are only read, and their shared
+    // storage is counted atomically.
+    constexpr std::size_t kPerThread = 2048;
+    const std::size_t threads =
+        std::clamp<std::size_t>(shown.size() / kPerThread, 1, std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<char> keep(shown.size(), 0);
+    auto match = [&](std::size_t part) {
+        const std::size_t begin = shown.size() * part / threads;
+        const std::size_t end = shown.size() * (part + 1) / threads;
+        for (std::size_t i = begin; i < end; ++i)
+            keep[i] = search.matchesName(shown[i].name()) ? 1 : 0;
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < threads; ++part)
+            helpers.emplace_back(match, part);
+        match(0);
+    }
     std::vector<Wave> kept;
-    for (const Wave& wave : shown)
-        if (search.matchesName(wave.name()))
-            kept.push_back(wave);
+    kept.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (keep[i] != 0)
+            kept.push_back(shown[i]);
     return kept;
 }
 

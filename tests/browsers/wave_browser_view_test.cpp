@@ -1,4 +1,5 @@
 #include "browser_test_support.h"
+#include "../app/unnamed_controls.h"
 
 #include "app/sample_player.h"
 #include "browsers/tag_color.h"
@@ -299,7 +300,7 @@ TEST(WaveBrowserViewTest, ImportsTakeTheTagFilterAndFailuresShowTheAlert) {
     ASSERT_TRUE(fixture.view.importError());
     QMessageBox* alert = testing::visibleMessageBox("couldntImportAlert");
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->informativeText(), *fixture.view.importError());
+    EXPECT_EQ(alert->text(), *fixture.view.importError());
     ASSERT_TRUE(testing::clickButton(*alert, QStringLiteral("OK")));
     settle(fixture.harness);
     EXPECT_FALSE(fixture.view.importError());
@@ -368,6 +369,21 @@ TEST(WaveBrowserViewTest, TheTagFilterOffersEveryTagAndTintsWithTheTagColour) {
     EXPECT_EQ(filter->palette().color(QPalette::Active, QPalette::ButtonText), tagColor(1));
 }
 
+TEST(WaveBrowserViewTest, EveryControlHasAnAccessibleName) {
+    BrowserFixture fixture({{2, 0, {.name = "Loop", .measure = true}}, named(2, 1, "Kick")});
+    WaveRow* row = fixture.view.list()->rowFor(200);
+    ASSERT_TRUE(row);
+    row->toggleLoopSettings();
+    row->beginRename();
+    fixture.view.list()->selectAll();
+    settle(fixture.harness);
+    EXPECT_TRUE(fixture.view.renameSelectedButton()->isVisibleTo(&fixture.view));
+    EXPECT_EQ(testing::unnamedControls(fixture.view), "");
+    fixture.view.showBatchRename();
+    ASSERT_TRUE(fixture.view.batchRenameSheet());
+    EXPECT_EQ(testing::unnamedControls(*fixture.view.batchRenameSheet()), "");
+}
+
 TEST(WaveBrowserViewTest, OnlyVisibleSamplesGetRowWidgets) {
     std::vector<CardSample> samples;
     for (int i = 0; i < 300; ++i)
@@ -382,6 +398,13 @@ TEST(WaveBrowserViewTest, OnlyVisibleSamplesGetRowWidgets) {
     EXPECT_TRUE(list->rowFor(499));
     EXPECT_FALSE(list->rowFor(200));
     EXPECT_LE(list->madeRowCount(), visible + 1);
+    // A new search lends the rows again to the samples now in sight.
+    QTest::keyClicks(fixture.view.searchField(), QStringLiteral("1"));
+    settle(fixture.harness);
+    fixture.view.setSearchText(QString());
+    settle(fixture.harness);
+    EXPECT_LE(list->madeRowCount(), visible + 1);
+    EXPECT_TRUE(list->rowFor(fixture.view.model().waves().front().globalIndex()));
 }
 
 } // namespace

@@ -115,3 +115,23 @@ TEST(FilteredWavesTest, ShownSamplesAreTheGivenValues) {
 
 } // namespace
 } // namespace padwright
+
+namespace padwright {
+namespace {
+
+// Narrowing a shown list, on one thread or on several, keeps what the filter would show.
+TEST(NarrowedWavesTest, NarrowingTheShownListGivesWhatTheFilterGives) {
+    for (std::size_t count : {std::size_t{12}, std::size_t{5000}}) {
+        std::vector<Wave> waves;
+        for (std::size_t i = 0; i < count; ++i)
+            waves.push_back(sample(static_cast<std::int64_t>(i), (i % 3 == 0 ? "Kick " : "snare ") + std::to_string(i)));
+        const std::vector<Wave> shown = filteredWaves(waves, "", std::nullopt);
+        for (const char* search : {"kick 1", "SNARE 2", "zz"})
+            EXPECT_EQ(numbersOf(narrowedWaves(shown, search)), numbersOf(filteredWaves(waves, search, std::nullopt)))
+                << count << " samples, " << search;
+        EXPECT_EQ(numbersOf(narrowedWaves(shown, "")), numbersOf(shown));
+    }
+}
+
+} // namespace
+} // namespace padwright
