@@ -12,7 +12,7 @@ DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent)
     layout->setSpacing(0);
     toggle_->setText(title);
     toggle_->setAccessibleName(title);
-    toggle_->setCheckable(true);
+    // Not checkable: a checked tool button is drawn pressed, the arrow alone shows the state.
     toggle_->setAutoRaise(true);
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
@@ -20,15 +20,17 @@ DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent)
     layout->addWidget(toggle_);
     layout->addWidget(content_);
     content_->setVisible(false);
-    connect(toggle_, &QToolButton::toggled, this, [this](bool expanded) {
-        toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-        content_->setVisible(expanded);
-        emit expandedChanged(expanded);
-    });
+    connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
 }
 
-bool DisclosureGroup::isExpanded() const { return toggle_->isChecked(); }
-
-void DisclosureGroup::setExpanded(bool expanded) { toggle_->setChecked(expanded); }
+void DisclosureGroup::setExpanded(bool expanded) {
+    if (expanded == expanded_)
+        return;
+    expanded_ = expanded;
+    toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    toggle_->setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    content_->setVisible(expanded);
+    emit expandedChanged(expanded);
+}
 
 } // namespace padwright

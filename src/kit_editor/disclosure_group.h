@@ -19,7 +19,7 @@ public:
     QWidget* content() const noexcept { return content_; }
     QToolButton* toggle() const noexcept { return toggle_; }
 
-    bool isExpanded() const;
+    bool isExpanded() const noexcept { return expanded_; }
     void setExpanded(bool expanded);
 
 signals:
@@ -28,6 +28,7 @@ signals:
 private:
     QToolButton* toggle_ = nullptr;
     QWidget* content_ = nullptr;
+    bool expanded_ = false;
 };
 
 } // namespace padwright

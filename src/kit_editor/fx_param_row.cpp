@@ -55,7 +55,7 @@ FXParamRow::FXParamRow(QString name, FXParamDef::Kind kind, std::int64_t value, 
     } else if (const auto* raw = std::get_if<FXParamDef::Raw>(&kind_)) {
         buildSlider(raw->lower, raw->upper, 40);
         QLabel* rawCaption = makeCaptionLabel(QString::fromStdString(raw->caption), this);
-        rawCaption->setFont(TypeScale::font(TextStyle::caption2));
+        rawCaption->setFont(plainFont(TextStyle::caption2));
         rawCaption->setToolTip(
             QStringLiteral("The exact scale isn't documented by Roland — showing the raw value"));
         layout->addWidget(rawCaption);
@@ -83,7 +83,9 @@ void FXParamRow::buildSlider(std::int64_t lower, std::int64_t upper, int textWid
     connect(slider_, &QSlider::valueChanged, this, [this](int position) { onChange_(position); });
     layout->addWidget(slider_, 1);
     valueLabel_ = new QLabel(this);
-    valueLabel_->setFont(TypeScale::monospaced(TextStyle::caption));
+    QFont valueFont = TypeScale::monospaced(TextStyle::caption);
+    valueFont.setWeight(QFont::Normal);
+    valueLabel_->setFont(valueFont);
     valueLabel_->setFixedWidth(textWidth);
     valueLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(valueLabel_);

@@ -54,10 +54,17 @@ void OptionPicker::select(std::optional<int> entry) {
     setCurrentIndex(index);
 }
 
+QFont plainFont(TextStyle style) {
+    QFont font = TypeScale::font(style);
+    // Set explicitly, so that a bold font of an enclosing group does not reach the text.
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 QLabel* makeCaptionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(TypeScale::font(TextStyle::caption));
+    label->setFont(plainFont(TextStyle::caption));
     Palette::setSecondaryText(*label);
     return label;
 }

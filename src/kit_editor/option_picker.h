@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/type_scale.h"
+
 #include <QComboBox>
 #include <QString>
 #include <QWidget>
@@ -76,6 +78,9 @@ private:
     QLabel* title_ = nullptr;
     OptionPicker* picker_ = nullptr;
 };
+
+// The text style's font in the regular weight, whatever the enclosing widget's weight.
+QFont plainFont(TextStyle style);
 
 // A label in the caption font and the secondary style, as beside the inspector's pickers.
 QLabel* makeCaptionLabel(const QString& text, QWidget* parent);
