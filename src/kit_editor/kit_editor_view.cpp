@@ -67,6 +67,17 @@ QLineEdit* plainField(const QString& placeholder, QWidget* parent) {
     return field;
 }
 
+// Shows the stored text in a field, keeping the cursor where it was; nothing when it already
+// shows it, so typing is not disturbed.
+void showText(QLineEdit& field, const std::string& stored) {
+    const QString text = QString::fromStdString(stored);
+    if (field.text() == text)
+        return;
+    const int cursor = field.cursorPosition();
+    field.setText(text);
+    field.setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
+}
+
 } // namespace
 
 // ---- plain functions ----
@@ -192,14 +203,22 @@ QWidget* KitEditorView::makeHeader(QWidget* parent) {
     QFont nameFont = TypeScale::font(TextStyle::title2);
     nameFont.setBold(true);
     name_->setFont(nameFont);
-    connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { library_.setKitName(kitSlot_, text.toStdString()); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        library_.setKitName(kitSlot_, text.toStdString());
+        // The library keeps the first 8 characters; an edit past them changes nothing it
+        // announces, so the field is set back to what is stored here.
+        if (const Kit* current = kit())
+            showText(*name_, current->name());
+    });
     column->addWidget(name_);
 
     subtitle_ = plainField(QStringLiteral("Subtitle"), header);
     Palette::setSecondaryText(*subtitle_);
-    connect(subtitle_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { library_.setKitSubName(kitSlot_, text.toStdString()); });
+    connect(subtitle_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        library_.setKitSubName(kitSlot_, text.toStdString());
+        if (const Kit* current = kit())
+            showText(*subtitle_, current->subName());
+    });
     column->addWidget(subtitle_);
 
     auto* sliders = new QHBoxLayout;
@@ -338,12 +357,8 @@ void KitEditorView::refreshKit() {
 }
 
 void KitEditorView::refreshHeader(const Kit& kit) {
-    const QString name = QString::fromStdString(kit.name());
-    if (name_->text() != name)
-        name_->setText(name);
-    const QString subName = QString::fromStdString(kit.subName());
-    if (subtitle_->text() != subName)
-        subtitle_->setText(subName);
+    showText(*name_, kit.name());
+    showText(*subtitle_, kit.subName());
     volume_->setValue(static_cast<double>(kit.level()));
     tempo_->setValue(kit.tempo());
 }
