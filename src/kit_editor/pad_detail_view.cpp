@@ -387,13 +387,16 @@ void PadDetailView::refresh() {
     showSound(*subSound_, subSoundName(library_, pad->subWave()));
     subLevel_->setValue(pad->subLevel());
     subPan_->setValue(pad->subPan());
-    refreshPreview();
+    showPreview(pad->wave());
 }
 
 void PadDetailView::refreshPreview() {
     const std::optional<Pad> pad = inspectedPad(library_, kitSlot_, padIndex_);
-    const std::int64_t wave = pad ? pad->wave() : -1;
-    if (!pad || !previewLocation(library_, wave)) {
+    showPreview(pad ? pad->wave() : -1);
+}
+
+void PadDetailView::showPreview(std::int64_t wave) {
+    if (!previewLocation(library_, wave)) {
         play_->setVisible(false);
         return;
     }
