@@ -167,17 +167,9 @@ std::optional<std::filesystem::path> previewLocation(const RolandLibrary& librar
 std::optional<Pad> inspectedPad(const RolandLibrary& library, std::int64_t kitSlot,
                                 std::int64_t padIndex) {
     const Kit* kit = library.findKit(kitSlot);
-    if (!kit || padIndex < 0)
+    if (!kit)
         return std::nullopt;
-    std::int64_t ordinal = 0;
-    for (const SpdNode& child : kit->node.nodes()) {
-        if (child.name() != "PadPrm")
-            continue;
-        if (ordinal == padIndex)
-            return Pad{padIndex, child};
-        ++ordinal;
-    }
-    return std::nullopt;
+    return kit->pad(padIndex);
 }
 
 // ---- the view ----
