@@ -3,6 +3,7 @@
 #include "app/palette.h"
 #include "app/sample_player.h"
 #include "app/type_scale.h"
+#include "kit_editor/kit_changes.h"
 #include "kit_editor/kit_effects_view.h"
 #include "kit_editor/pad_cell.h"
 #include "kit_editor/pad_detail_view.h"
@@ -313,8 +314,7 @@ void KitEditorView::kitSlotChanged(std::int64_t slot) {
 void KitEditorView::libraryChanged(const Change& change) {
     switch (change.field) {
     case Field::kits:
-        if (change.kind == Change::Kind::reset ||
-            std::find(change.ids.begin(), change.ids.end(), kitSlot_) != change.ids.end())
+        if (concernsKit(change, kitSlot_))
             refreshKit();
         return;
     case Field::waves:

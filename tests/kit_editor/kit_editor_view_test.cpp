@@ -199,6 +199,7 @@ TEST_F(KitEditorTest, ADropOntoAPadSetsItsSound) {
 
 TEST_F(KitEditorTest, UndoOfAPadEditRedrawsOnlyThatTile) {
     KitEditorView& view = editor();
+    library.setSelectedPadIndex(5);
     std::vector<int> before;
     for (PadCell* cell : view.cells())
         before.push_back(cell->lookChanges());
@@ -207,9 +208,11 @@ TEST_F(KitEditorTest, UndoOfAPadEditRedrawsOnlyThatTile) {
 
     view.cell(5)->handleDrop({QStringLiteral("200")});
     EXPECT_EQ(view.cell(5)->currentLook().soundName, QStringLiteral("Loop"));
+    EXPECT_EQ(view.inspector()->soundLabel()->text(), QStringLiteral("Loop"));
     library.undoManager().endGroup();
     library.undoManager().undo();
     EXPECT_EQ(view.cell(5)->currentLook().soundName, QStringLiteral("\u2014"));
+    EXPECT_EQ(view.inspector()->soundLabel()->text(), QStringLiteral("(none)"));
     EXPECT_EQ(pad(5).wave(), -1);
 
     for (std::size_t i = 0; i < view.cells().size(); ++i)
