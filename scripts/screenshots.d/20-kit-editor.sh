@@ -6,6 +6,20 @@ start_app
 xdotool key Right
 shot kit-editor
 
+# The context menu of pad 1, with its "Exchange With" submenu open.
+xdotool mousemove 347 245 click 3
+sleep 0.5
+xdotool key Down Down Down Down Right
+shot kit-pad-menu
+xdotool key Escape Escape
+
+# "Reset Pad" asks first; Escape cancels.
+xdotool mousemove 347 245 click 3
+sleep 0.5
+xdotool key Down Down Down Down Down Return
+shot kit-pad-reset
+xdotool key Escape
+
 # Rename the kit in its name field, then pick pad 6, which ends the editing.
 xdotool mousemove 300 111 click --repeat 3 1
 xdotool key ctrl+a

@@ -301,6 +301,9 @@ void KitEditorView::appeared() {
 }
 
 void KitEditorView::kitSlotChanged(std::int64_t slot) {
+    // A drag that began on the old kit must not land on the new one.
+    volume_->cancelGesture();
+    tempo_->cancelGesture();
     kitSlot_ = slot;
     refreshKit();
     library_.setSelectedKitSlot(slot);

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -309,7 +310,18 @@ void PadCell::confirmReset() {
     auto* box = new QMessageBox(QMessageBox::Warning, resetTitle(label_), resetTitle(label_),
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("resetPadConfirmation"));
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(resetMessage());
+    // The question is the heading; the box is wide enough for the message to read in two lines
+    // (it would otherwise take the width of the short question).
+    if (auto* question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = question->font();
+        bold.setBold(true);
+        question->setFont(bold);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* reset = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);

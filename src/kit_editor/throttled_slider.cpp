@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace padwright {
 
@@ -82,8 +83,18 @@ void ThrottledSlider::display() {
     valueLabel_->setText(format_ ? format_(shown) : QString());
 }
 
+void ThrottledSlider::cancelGesture() {
+    liveValue_.reset();
+    ignoringGesture_ = slider_->isSliderDown();
+    display();
+}
+
 void ThrottledSlider::sliderMoved(int position) {
     const double moved = valueAt(position);
+    if (ignoringGesture_) {
+        display();
+        return;
+    }
     if (slider_->isSliderDown()) {
         // A drag: keep the value until the gesture ends.
         liveValue_ = moved;
@@ -98,6 +109,10 @@ void ThrottledSlider::sliderMoved(int position) {
 }
 
 void ThrottledSlider::gestureEnded() {
+    if (std::exchange(ignoringGesture_, false)) {
+        display();
+        return;
+    }
     std::optional<double> final = liveValue_;
     if (final && commit_)
         commit_(*final);

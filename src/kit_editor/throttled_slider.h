@@ -35,6 +35,10 @@ public:
     // The keyboard and wheel steps, in the slider's units (1 and 10 unless set).
     void setSteps(double singleStep, double pageStep);
 
+    // Drops the drag in progress without committing it, and ignores the rest of that mouse
+    // gesture: for an owner that now shows other data than the drag began on.
+    void cancelGesture();
+
     const QString& title() const noexcept { return title_; }
     double minimum() const noexcept { return minimum_; }
     double maximum() const noexcept { return maximum_; }
@@ -60,6 +64,7 @@ private:
     Commit commit_;
     double value_ = 0;
     std::optional<double> liveValue_;
+    bool ignoringGesture_ = false;
     QSlider* slider_ = nullptr;
     QLabel* valueLabel_ = nullptr;
 };

@@ -105,6 +105,20 @@ TEST_F(KitEditorTest, ASliderDragCommitsOnceAndAKeyPressCommits) {
     EXPECT_EQ(view.volumeSlider()->valueLabel()->text(), QStringLiteral("58"));
 }
 
+TEST_F(KitEditorTest, ADragUnderWayWhenTheKitChangesReachesNeitherKit) {
+    KitEditorView& view = editor();
+    QSlider& volume = *view.volumeSlider()->slider();
+    volume.setSliderDown(true);
+    volume.setSliderPosition(3000);
+    view.setKitSlot(1);
+    volume.setSliderPosition(2000);
+    volume.setSliderDown(false);
+    EXPECT_EQ(kit(0).level(), 100);
+    EXPECT_EQ(kit(1).level(), 100);
+    EXPECT_EQ(view.volumeSlider()->valueLabel()->text(), QStringLiteral("100"));
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
 TEST_F(KitEditorTest, NameAndSubtitleWriteOnEveryEdit) {
     KitEditorView& view = editor();
     view.nameField()->selectAll();

@@ -109,6 +109,26 @@ TEST(ThrottledSliderTest, AModelChangeDuringADragDoesNotMoveTheHandle) {
     EXPECT_EQ(owner.commits, std::vector<double>{70});
 }
 
+TEST(ThrottledSliderTest, ACancelledDragCommitsNothingAndTheNextDragDoes) {
+    Owner owner;
+    QSlider& control = *owner.slider->slider();
+    control.setSliderDown(true);
+    control.setSliderPosition(7000);
+    owner.slider->cancelGesture();
+    EXPECT_FALSE(owner.slider->liveValue());
+    EXPECT_EQ(owner.slider->valueLabel()->text(), QStringLiteral("40"));
+    control.setSliderPosition(7500); // the same mouse gesture goes on
+    EXPECT_EQ(control.value(), 4000);
+    control.setSliderDown(false);
+    EXPECT_TRUE(owner.commits.empty());
+
+    drag(*owner.slider, {20});
+    EXPECT_EQ(owner.commits, std::vector<double>{20});
+    owner.slider->cancelGesture(); // without a drag: nothing to drop
+    QTest::keyClick(&control, Qt::Key_Right);
+    EXPECT_EQ(owner.commits, (std::vector<double>{20, 21}));
+}
+
 TEST(ThrottledSliderTest, AMouseDragCommitsOnceOnRelease) {
     Owner owner;
     QSlider& control = *owner.slider->slider();
