@@ -260,6 +260,13 @@ std::vector<Pad> Kit::pads() const {
     return result;
 }
 
+std::optional<Pad> Kit::pad(std::int64_t n) const {
+    const SpdNode* found = nthPad(node, n);
+    if (found == nullptr)
+        return std::nullopt;
+    return Pad{n, *found};
+}
+
 std::int64_t Kit::padCount() const {
     return static_cast<std::int64_t>(node.children("PadPrm").size());
 }

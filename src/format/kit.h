@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,8 @@ struct Kit {
 
     std::vector<Pad> pads() const;
     std::int64_t padCount() const;
+    // Pad n alone, without copying the others; none for an index outside the pads.
+    std::optional<Pad> pad(std::int64_t n) const;
 
     // Single-pad mutators: they change the pad on a copy, write it back into its PadPrm element
     // and mark the kit dirty, all only when the tree changed. An index out of range does nothing.

@@ -167,17 +167,9 @@ std::optional<std::filesystem::path> previewLocation(const RolandLibrary& librar
 std::optional<Pad> inspectedPad(const RolandLibrary& library, std::int64_t kitSlot,
                                 std::int64_t padIndex) {
     const Kit* kit = library.findKit(kitSlot);
-    if (!kit || padIndex < 0)
+    if (!kit)
         return std::nullopt;
-    std::int64_t ordinal = 0;
-    for (const SpdNode& child : kit->node.nodes()) {
-        if (child.name() != "PadPrm")
-            continue;
-        if (ordinal == padIndex)
-            return Pad{padIndex, child};
-        ++ordinal;
-    }
-    return std::nullopt;
+    return kit->pad(padIndex);
 }
 
 // ---- the view ----
@@ -387,13 +379,16 @@ void PadDetailView::refresh() {
     showSound(*subSound_, subSoundName(library_, pad->subWave()));
     subLevel_->setValue(pad->subLevel());
     subPan_->setValue(pad->subPan());
-    refreshPreview();
+    showPreview(pad->wave());
 }
 
 void PadDetailView::refreshPreview() {
     const std::optional<Pad> pad = inspectedPad(library_, kitSlot_, padIndex_);
-    const std::int64_t wave = pad ? pad->wave() : -1;
-    if (!pad || !previewLocation(library_, wave)) {
+    showPreview(pad ? pad->wave() : -1);
+}
+
+void PadDetailView::showPreview(std::int64_t wave) {
+    if (!previewLocation(library_, wave)) {
         play_->setVisible(false);
         return;
     }

@@ -132,6 +132,8 @@ private:
     // Reads the pad again and shows every value.
     void refresh();
     void refreshPreview();
+    // The Play/Stop button for the pad's sound: none without a preview location.
+    void showPreview(std::int64_t wave);
     QCheckBox* makeFlagToggle(const QString& title, Pad::FlagProperty property, QWidget* parent);
     void wireIntPicker(OptionPicker* picker, Pad::IntProperty property);
     void writeNoteNumber(std::int64_t noteNumber);

@@ -404,6 +404,10 @@ TEST(KitTest, PadsAreThePadPrmChildrenInOrder) {
     EXPECT_EQ(pads[1].wave(), 2);
     EXPECT_TRUE(kitFrom("<Kit><Level>3</Level></Kit>").pads().empty());
     EXPECT_TRUE(kitFrom("<Kit>text</Kit>").pads().empty());
+    for (std::int64_t n : {0, 1})
+        EXPECT_EQ(kit.pad(n), pads[static_cast<std::size_t>(n)]) << "pad " << n;
+    EXPECT_EQ(kit.pad(2), std::nullopt);
+    EXPECT_EQ(kit.pad(-1), std::nullopt);
 }
 
 TEST(KitTest, ReplacePadsWritesWithoutComparingAndSkipsMissingIndexes) {

@@ -1,3 +1,4 @@
+#include "control_names.h"
 #include "library_harness.h"
 
 #include "kit_editor/disclosure_group.h"
@@ -156,6 +157,12 @@ TEST_F(KitEffectsTest, SwitchingOffHidesTheRowsAndKeepsTheirValues) {
     library().undoManager().undo();
     ASSERT_EQ(fx1->rows().size(), 8u);
     EXPECT_EQ(fx1->rows()[2]->slider()->value(), 50);
+}
+
+TEST_F(KitEffectsTest, EveryControlHasAnAccessibleName) {
+    KitEffectsView view(library(), 1);
+    ASSERT_FALSE(view.unitView(1)->rows().empty());
+    EXPECT_EQ(testing::unnamedControls(view), "");
 }
 
 TEST_F(KitEffectsTest, FollowsAnotherKitWithoutRebuilding) {

@@ -1,3 +1,4 @@
+#include "control_names.h"
 #include "library_harness.h"
 
 #include "app/sample_player.h"
@@ -107,7 +108,7 @@ protected:
         CardBuilder(harness.cardFolder())
             .kit(0, kit)
             .wave(0, 0, {.name = "Kick", .path = "00/kick.wav"}, "RIFF kick")
-            .wave(0, 1, {.name = "Snare", .path = "00/snare.wav"})
+            .wave(0, 1, {.name = "Snare", .path = "00/snare.wav"}, "RIFF snare")
             .tagList();
         harness.open(harness.cardFolder());
     }
@@ -301,6 +302,20 @@ TEST_F(PadDetailViewTest, TheSubGroupStartsClosedAndStaysAsTheUserLeftIt) {
     EXPECT_EQ(view.subSoundLabel()->text(), QStringLiteral("[205]"));
 }
 
+TEST_F(PadDetailViewTest, PlaySwitchesThePreviewToThisPadAndStopStopsIt) {
+    PadDetailView view(library(), player, 0, 0);
+    player.play(*library().audioURL(*library().findWave(1)), 1);
+    ASSERT_EQ(player.playingIndex(), 1);
+    EXPECT_EQ(view.playButton()->text(), QStringLiteral("Play"));
+
+    view.playButton()->click();
+    EXPECT_EQ(player.playingIndex(), 0);
+    EXPECT_EQ(view.playButton()->text(), QStringLiteral("Stop"));
+    view.playButton()->click();
+    EXPECT_EQ(player.playingIndex(), std::nullopt);
+    EXPECT_EQ(view.playButton()->text(), QStringLiteral("Play"));
+}
+
 TEST_F(PadDetailViewTest, ApplyToAllOpensTheSheetForThisPad) {
     QWidget window;
     auto* view = new PadDetailView(library(), player, 0, 13, &window);
@@ -308,6 +323,14 @@ TEST_F(PadDetailViewTest, ApplyToAllOpensTheSheetForThisPad) {
     view->applyToAllButton()->click();
     ASSERT_NE(view->applyToAllSheet(), nullptr);
     EXPECT_TRUE(view->applyToAllSheet()->isVisible());
+    EXPECT_EQ(view->applyToAllSheet()->sourcePadIndex(), 13);
+}
+
+TEST_F(PadDetailViewTest, EveryControlHasAnAccessibleName) {
+    PadDetailView view(library(), player, 0, 0);
+    EXPECT_EQ(testing::unnamedControls(view), "");
+    SetAllPadSheet sheet(library(), 0, 0);
+    EXPECT_EQ(testing::unnamedControls(sheet), "");
 }
 
 } // namespace

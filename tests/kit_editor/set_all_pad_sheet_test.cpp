@@ -125,14 +125,14 @@ TEST_F(SetAllPadTest, ApplyIsDisabledUntilSomethingIsTickedAndReturnAppliesIt) {
     for (Setting field : SetAllPadSheet::fields())
         EXPECT_EQ(sheet->toggle(field)->accessibleName(), SetAllPadSheet::title(field));
 
-    QTest::keyClick(sheet, Qt::Key_Return);
+    QTest::keyClick(sheet->toggle(Setting::level), Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible()) << "Return does nothing with nothing ticked";
     EXPECT_TRUE(harness.changesOf(padwright::Field::kits).empty());
 
     sheet->toggle(Setting::level)->click();
     EXPECT_TRUE(sheet->applyButton()->isEnabled());
     EXPECT_EQ(sheet->selected(), (std::set<Setting>{Setting::level}));
-    QTest::keyClick(sheet, Qt::Key_Return);
+    QTest::keyClick(sheet->toggle(Setting::level), Qt::Key_Return);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(element(pads()[14], "WvLevel"), "100");
 }
