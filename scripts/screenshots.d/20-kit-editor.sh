@@ -2,8 +2,9 @@
 # kit after an edit and after its save. The window sits at the top left of the screen, so the
 # editor's fields are at fixed places.
 start_app
-# The editor has the keyboard when it appears: Right selects the second pad.
-xdotool key Right
+# A click selects the second pad (an arrow key would too, and play it: there is no sound
+# server here for the player to reach).
+xdotool mousemove 490 245 click 1
 shot kit-editor
 
 # The context menu of pad 1, with its "Exchange With" submenu open.
