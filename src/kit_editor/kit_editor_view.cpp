@@ -79,6 +79,13 @@ void showText(QLineEdit& field, const std::string& stored) {
     field.setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
 }
 
+// Drops the slider drags in progress below the widget: the sliders stay when the view shows
+// another kit or pad, and a drag's commit goes to what the view shows when it ends.
+void cancelSliderGestures(QWidget& widget) {
+    for (ThrottledSlider* slider : widget.findChildren<ThrottledSlider*>())
+        slider->cancelGesture();
+}
+
 } // namespace
 
 // ---- plain functions ----
@@ -302,8 +309,7 @@ void KitEditorView::appeared() {
 
 void KitEditorView::kitSlotChanged(std::int64_t slot) {
     // A drag that began on the old kit must not land on the new one.
-    volume_->cancelGesture();
-    tempo_->cancelGesture();
+    cancelSliderGestures(*this);
     kitSlot_ = slot;
     refreshKit();
     library_.setSelectedKitSlot(slot);
@@ -401,8 +407,10 @@ void KitEditorView::refreshSelection() {
         tile->setSelected(tile->padIndex() == selected);
     const Kit* current = kit();
     const bool shown = current && selected >= 0 && selected < current->padCount();
-    if (shown && (inspector_->kitSlot() != kitSlot_ || inspector_->padIndex() != selected))
+    if (shown && (inspector_->kitSlot() != kitSlot_ || inspector_->padIndex() != selected)) {
+        cancelSliderGestures(*inspector_);
         inspector_->setPad(kitSlot_, selected);
+    }
     inspectorDivider_->setVisible(shown);
     inspector_->setVisible(shown);
 }

@@ -117,6 +117,22 @@ TEST_F(KitEditorTest, ADragUnderWayWhenTheKitChangesReachesNeitherKit) {
     EXPECT_EQ(kit(1).level(), 100);
     EXPECT_EQ(view.volumeSlider()->valueLabel()->text(), QStringLiteral("100"));
     EXPECT_EQ(undoSteps(), 0u);
+
+    // The same for the inspector's sliders, when the kit or the selected pad changes.
+    for (bool otherKit : {true, false}) {
+        QSlider& padVolume = *view.inspector()->levelSlider()->slider();
+        padVolume.setSliderDown(true);
+        padVolume.setSliderPosition(2500);
+        if (otherKit)
+            view.setKitSlot(0);
+        else
+            view.selectPadOnly(3);
+        padVolume.setSliderDown(false);
+        for (std::int64_t slot : {0, 1})
+            for (std::int64_t index : {0, 3})
+                EXPECT_EQ(pad(index, slot).level(), 100) << slot << " " << index;
+    }
+    EXPECT_EQ(undoSteps(), 0u);
 }
 
 TEST_F(KitEditorTest, NameAndSubtitleWriteOnEveryEdit) {
