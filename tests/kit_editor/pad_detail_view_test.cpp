@@ -204,6 +204,8 @@ TEST_F(PadDetailViewTest, MissingNoteShowsMiddleCAndTheOctaveThenBWrites127) {
 
 TEST_F(PadDetailViewTest, EveryPickerAndToggleWritesItsElement) {
     PadDetailView view(library(), player, 0, 5);
+    EXPECT_EQ(view.polyMonoPicker()->currentText(), QStringLiteral("POLY")) << "no VoiceAsgn reads as poly";
+    EXPECT_EQ(view.midiChannelPicker()->currentText(), QStringLiteral("Global"));
     choose(view.muteGroupPicker(), QStringLiteral("3"));
     choose(view.polyMonoPicker(), QStringLiteral("MONO"));
     choose(view.triggerTypePicker()->picker(), QStringLiteral("GATE"));
