@@ -275,9 +275,10 @@ void KitEditorView::selectPad(std::int64_t index, bool preview) {
     if (!preview)
         return;
     const Kit* current = kit();
-    if (!current || index < 0 || index >= current->padCount())
+    const std::optional<Pad> pad = current ? current->pad(index) : std::nullopt;
+    if (!pad)
         return;
-    const std::int64_t number = current->pads()[static_cast<std::size_t>(index)].wave();
+    const std::int64_t number = pad->wave();
     if (number < 0)
         return;
     const Wave* wave = library_.findWave(number);

@@ -186,17 +186,7 @@ void PadCell::setSelected(bool selected) {
 
 std::optional<Pad> PadCell::pad() const {
     const Kit* kit = library_.findKit(kitSlot_);
-    if (!kit || padIndex_ < 0)
-        return std::nullopt;
-    std::int64_t index = 0;
-    for (const SpdNode& child : kit->node.nodes()) {
-        if (child.name() != "PadPrm")
-            continue;
-        if (index == padIndex_)
-            return Pad{index, child};
-        ++index;
-    }
-    return std::nullopt;
+    return kit ? kit->pad(padIndex_) : std::nullopt;
 }
 
 const Wave* PadCell::sample(const Pad& pad) const {
