@@ -212,6 +212,7 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     tagPicker_->setAccessibleName(QStringLiteral("Tag"));
     tagPicker_->setFocusPolicy(Qt::NoFocus);
     tagPicker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tagPicker_->setAutoRaise(true);
     tagPicker_->setFixedHeight(tagPicker_->sizeHint().height());
     connect(tagPicker_, &QToolButton::clicked, this, [this] {
         std::unique_ptr<QMenu> menu = tagMenu();

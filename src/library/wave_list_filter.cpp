@@ -36,11 +36,15 @@ bool NameSearch::matchesFolded(std::string_view foldedName) const {
 namespace {
 
 // Lists longer than this are worked through on several threads, a part of this size or more
-// each: the samples are only read, and their shared storage is counted atomically.
+// each, on at most four: the samples are only read, and their shared storage is counted
+// atomically. More threads than that gain little on a full card and wait longest for a core on
+// a busy machine.
 constexpr std::size_t kPerThread = 2048;
+constexpr std::size_t kMaxThreads = 4;
 
 std::size_t partCount(std::size_t size) {
-    return std::clamp<std::size_t>(size / kPerThread, 1, std::max(1U, std::thread::hardware_concurrency()));
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(size / kPerThread, 1, std::min(cores, kMaxThreads));
 }
 
 // Runs work(part, begin, end) over consecutive parts of 0…size, the first on this thread.
