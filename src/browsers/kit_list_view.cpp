@@ -6,6 +6,7 @@
 #include "browsers/kit_list_model.h"
 #include "browsers/kit_row.h"
 #include "browsers/new_kit_sheet.h"
+#include "browsers/row_list.h"
 #include "browsers/search_field.h"
 #include "library/wave_list_filter.h"
 #include "platform/path_text.h"
@@ -138,17 +139,9 @@ KitListView::KitListView(RolandLibrary& library, QWidget* parent)
     searchLayout->addWidget(searchField_);
     column->addWidget(searchRow);
 
-    list_->setObjectName(QStringLiteral("kitList"));
-    list_->setAccessibleName(QStringLiteral("Kits"));
-    list_->setModel(model_);
-    list_->setItemDelegate(delegate_);
-    list_->setFrameShape(QFrame::NoFrame);
     // The library's selection is drawn by the rows themselves, so a kit listed under Recent
     // and again below shows as selected in both places.
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpRowList(*list_, "kitList", QStringLiteral("Kits"), model_, delegate_);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(list_, 1);
 

@@ -3,6 +3,7 @@
 #include "app/palette.h"
 #include "app/type_scale.h"
 #include "browsers/browser_columns.h"
+#include "browsers/row_list.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,15 +152,7 @@ TagListEditorView::TagListEditorView(RolandLibrary& library, QWidget* parent)
     header->addWidget(done_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    list_->setObjectName(QStringLiteral("tagList"));
-    list_->setAccessibleName(QStringLiteral("Tags"));
-    list_->setModel(model_);
-    list_->setItemDelegate(delegate_);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpRowList(*list_, "tagList", QStringLiteral("Tags"), model_, delegate_);
     column->addWidget(list_, 1);
 
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
@@ -170,6 +163,11 @@ TagListEditorView::TagListEditorView(RolandLibrary& library, QWidget* parent)
             });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { openFields(0, model_->rowCount() - 1); });
     openFields(0, model_->rowCount() - 1);
+}
+
+void TagListEditorView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    done_->setFocus(Qt::OtherFocusReason);
 }
 
 void TagListEditorView::openFields(int first, int last) {

@@ -81,6 +81,10 @@ class TagListEditorView final : public QDialog {
     // The name field of the tag's row.
     QWidget* nameField(int tagIndex) const;
 
+  protected:
+    // The sheet opens with "Done" focused, so a keystroke renames nothing by accident.
+    void showEvent(QShowEvent* event) override;
+
   private:
     void openFields(int first, int last);
 

@@ -1,4 +1,5 @@
 #include "../app/app_test_support.h"
+#include "../app/unnamed_controls.h"
 
 #include "browsers/kit_list_model.h"
 #include "browsers/kit_list_view.h"
@@ -296,6 +297,22 @@ TEST(KitListViewTest, TheNewKitSheetCreatesAndSelectsTheKit) {
     settle(harness);
     EXPECT_EQ(library.kits().size(), 4u);
     EXPECT_EQ(view.newKitSheet(), nullptr);
+}
+
+TEST(KitListViewTest, EveryControlHasAnAccessibleName) {
+    LibraryHarness harness;
+    RolandLibrary& library = harness.openStandardCard();
+    KitListView view(library);
+    view.show();
+    settle(harness);
+    view.startRename(0);
+    view.searchField()->setText(QStringLiteral("r"));
+    settle(harness);
+    EXPECT_TRUE(view.searchField()->clearButton()->isVisibleTo(&view));
+    EXPECT_EQ(testing::unnamedControls(view), "");
+    view.showNewKitSheet();
+    ASSERT_NE(view.newKitSheet(), nullptr);
+    EXPECT_EQ(testing::unnamedControls(*view.newKitSheet()), "");
 }
 
 TEST(KitListViewTest, CreateOnAFullCardClosesTheSheetAndKeepsTheSelection) {

@@ -1,4 +1,5 @@
 #include "../app/app_test_support.h"
+#include "../app/unnamed_controls.h"
 
 #include "browsers/tag_list_editor_view.h"
 
@@ -39,6 +40,7 @@ TEST(TagListEditorViewTest, OneRowPerTagNumberedFromZeroInFileOrder) {
         EXPECT_EQ(field(view, tag)->text(), QString::fromStdString(names[tag]));
         EXPECT_EQ(field(view, tag)->placeholderText(), QStringLiteral("Tag Name"));
     }
+    EXPECT_EQ(testing::unnamedControls(view), "");
     view.doneButton()->click();
     EXPECT_FALSE(view.isVisible());
 }
