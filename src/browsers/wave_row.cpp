@@ -187,11 +187,12 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* line = new QWidget(this);
-    auto* layout = new QHBoxLayout(line);
+    // The main line is a layout of the row itself: one widget fewer per row to paint.
+    QWidget* line = this;
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(4);
-    outer->addWidget(line);
+    outer->addLayout(layout);
 
     play_ = iconButton(line, QStringLiteral("Play"));
     connect(play_, &QToolButton::clicked, this, &WaveRow::togglePreview);
@@ -212,6 +213,7 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     tagPicker_->setAccessibleName(QStringLiteral("Tag"));
     tagPicker_->setFocusPolicy(Qt::NoFocus);
     tagPicker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tagPicker_->setAutoRaise(true);
     tagPicker_->setFixedHeight(tagPicker_->sizeHint().height());
     connect(tagPicker_, &QToolButton::clicked, this, [this] {
         std::unique_ptr<QMenu> menu = tagMenu();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +120,24 @@ TEST(FilteredWavesTest, ShownSamplesAreTheGivenValues) {
 
 namespace padwright {
 namespace {
+
+// A list long enough to be sorted in parts on several threads still keeps equal names in list order.
+TEST(FilteredWavesTest, ALongListSortsEqualNamesInListOrder) {
+    const char* names[] = {"b", "A", "a", "c", "B"};
+    std::vector<Wave> waves;
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    for (std::int64_t i = 0; i < 7000; ++i) {
+        const std::string name = names[(i * 7) % 5];
+        waves.push_back(sample(i, name));
+        expected.emplace_back(std::string(1, static_cast<char>(std::tolower(name[0]))), i);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> order;
+    for (const auto& entry : expected)
+        order.push_back(entry.second);
+    EXPECT_EQ(numbersOf(filteredWaves(waves, "", std::nullopt)), order);
+}
 
 // Narrowing a shown list, on one thread or on several, keeps what the filter would show.
 TEST(NarrowedWavesTest, NarrowingTheShownListGivesWhatTheFilterGives) {
