@@ -265,8 +265,8 @@ void WaveListView::startDrag(Qt::DropActions) {
     const Wave* wave = model_.waveAt(pressed.row());
     if (wave == nullptr)
         return;
-    auto* data = new QMimeData;
-    data->setText(WaveRow::dragPayload(wave->globalIndex()));
+    // The model's payload: the sample number as plain text.
+    QMimeData* data = model_.mimeData({pressed});
 
     // The drag image: the name on a rounded plate.
     const QString name = QString::fromStdString(wave->name());

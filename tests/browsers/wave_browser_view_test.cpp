@@ -3,6 +3,7 @@
 
 #include "app/sample_player.h"
 #include "browsers/tag_color.h"
+#include "kit_editor/pad_cell.h"
 #include "browsers/wave_browser_view.h"
 #include "browsers/wave_list_model.h"
 #include "browsers/wave_row.h"
@@ -245,6 +246,24 @@ struct BrowserFixture {
     SamplePlayer player;
     WaveBrowserView view;
 };
+
+// What a row's drag carries, dropped on a pad cell of the kit editor, gives the pad that sound.
+TEST(WaveBrowserViewTest, ARowDroppedOnAPadCellAssignsItsSample) {
+    testing::KitSpec kit;
+    BrowserFixture fixture({named(0, 0, "Kick"), named(2, 5, "Clap")}, {kit});
+    PadCell cell(fixture.library, fixture.player, 0, 3, QStringLiteral("Pad 4"));
+    cell.resize(120, 90);
+    cell.show();
+    WaveListModel& model = fixture.view.model();
+    std::unique_ptr<QMimeData> data(model.mimeData({model.index(model.rowOf(205))}));
+    ASSERT_TRUE(data);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&cell, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&cell, &drop);
+    settle(fixture.harness);
+    EXPECT_EQ(fixture.library.findKit(0)->pads()[3].node.intValue("Wv", -1), 205);
+}
 
 TEST(WaveBrowserViewTest, ADropImportsOnlyTheWavFiles) {
     BrowserFixture fixture({named(0, 0, "Kick")});
