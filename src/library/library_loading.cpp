@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -276,21 +275,33 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
 }
 
 // Lists the bank folders not listed yet (groups first … last − 1), then reads and parses every
-// file of every group, spread over the machine's cores: each thread lists one bank folder at a
-// time until all are listed, then takes one file at a time. Reading order is the groups' order;
-// files after the first failure in that order may be skipped. The caller reports the first
-// failure in order, so the outcome is that of listing and reading them one by one.
+// file of every group, spread over the machine's cores on the process's worker threads: each
+// thread lists one bank folder at a time until all are listed, then takes one file at a time.
+// Reading order is the groups' order; files after the first failure in that order may be
+// skipped. The caller reports the first failure in order, so the outcome is that of listing and
+// reading them one by one.
 template <class LinkCheck>
 void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
              const std::vector<fs::path>& bankPaths, const fs::path& root, OpenFolderBudget& budget,
-             const LinkCheck& leadsOutside) {
-    std::atomic<std::size_t> nextFolder{first};
-    // Where each group's files start in reading order; filled in once every folder is listed.
+             const LinkCheck& leadsOutside, BackgroundWork& workers) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    if (last > first) {
+        std::atomic<std::size_t> nextFolder{first};
+        workers.parallel(std::min(cores, last - first), [&] {
+            for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
+                try {
+                    listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside);
+                } catch (...) {
+                    groups[g].listingError = std::current_exception();
+                }
+            }
+        });
+    }
+
+    // Where each group's files start in reading order.
     std::vector<std::size_t> starts(groups.size() + 1, 0);
-    auto countFiles = [&]() noexcept {
-        for (std::size_t g = 0; g < groups.size(); ++g)
-            starts[g + 1] = starts[g] + groups[g].jobs.size();
-    };
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        starts[g + 1] = starts[g] + groups[g].jobs.size();
     auto jobAt = [&](std::size_t i) -> FileJob& {
         const std::size_t g =
             static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
@@ -300,25 +311,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailure{kNone};
-    std::size_t known = 0;
-    for (const FileGroup& group : groups)
-        known += group.jobs.size();
-    // A folder still to list counts as a thread's worth of files.
-    const std::size_t wanted =
-        std::max(RolandLibrary::loadThreadCount(known),
-                 std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), last - first));
-    std::barrier listed(static_cast<std::ptrdiff_t>(wanted), countFiles);
-
-    auto work = [&] {
-        for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
-            try {
-                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside);
-            } catch (...) {
-                groups[g].listingError = std::current_exception();
-            }
-        }
-        listed.arrive_and_wait();
-        const std::size_t total = starts.back();
+    const std::size_t total = starts.back();
+    workers.parallel(RolandLibrary::loadThreadCount(total), [&] {
         for (;;) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= total || i > firstFailure.load(std::memory_order_relaxed))
@@ -336,22 +330,7 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
                 }
             }
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(wanted);
-    for (std::size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads, same result: the barrier waits only for those that run.
-            for (; t < wanted; ++t)
-                listed.arrive_and_drop();
-            break;
-        }
-    }
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    });
 }
 
 // The order of the positions 0 … n − 1 by key, ties in position order: the order a stable
@@ -445,7 +424,7 @@ void RolandLibrary::load(const fs::path& folder) {
                                             fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
                                                 !fileops::staysInside(tagListFile, realRoot));
 
-    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside);
+    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside, background_);
     for (const FileGroup& group : groups)
         if (group.listingError)
             std::rethrow_exception(group.listingError);
@@ -495,7 +474,8 @@ void RolandLibrary::load(const fs::path& folder) {
 
     rootURL_ = root;
     kits_ = std::move(newKits);
-    waves_ = std::move(newWaves);
+    waves_ = std::make_shared<std::vector<Wave>>(std::move(newWaves));
+    wavesShared_ = false;
     ++wavesRevision_;
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
@@ -508,7 +488,11 @@ void RolandLibrary::load(const fs::path& folder) {
     lastError_.reset();
     ++cardGeneration_;
     wavelistFiles_.reset();
-    listedTemporaries_ = std::move(temporaries);
+    recountDirty();
+    // Off the open's path and the first save's: what interrupted writes left on the card.
+    background_.startHousekeeping([root, temporaries = std::move(temporaries)] {
+        removeLeftoverTemporaries(root, temporaries);
+    });
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

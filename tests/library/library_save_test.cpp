@@ -39,7 +39,7 @@ TEST(Save, APendingSampleWhoseAudioPathNamesNoFileFailsTheSave) {
     snapshot.backupBeforeSave = false;
     Wave wave{2, 0, SpdNode::container("WvPrm", {SpdNode::leaf("Path", "02/")}), true, true};
     snapshot.waves = {wave};
-    snapshot.allWaves = {wave};
+    snapshot.allWaves = std::make_shared<const std::vector<Wave>>(std::vector<Wave>{wave});
     snapshot.stagedAudioFiles = {{200, temp / "staged.wav"}};
     EXPECT_THROW((void)RolandLibrary::performExport(snapshot), FileError);
     EXPECT_FALSE(fs::exists(temp / "card" / "WAVE" / "PRM" / "02" / "00.spd"));
