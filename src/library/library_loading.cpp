@@ -474,9 +474,7 @@ void RolandLibrary::load(const fs::path& folder) {
 
     rootURL_ = root;
     kits_ = std::move(newKits);
-    waves_ = std::make_shared<std::vector<Wave>>(std::move(newWaves));
-    wavesShared_ = false;
-    ++wavesRevision_;
+    replaceWaves(std::move(newWaves));
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
@@ -489,10 +487,7 @@ void RolandLibrary::load(const fs::path& folder) {
     ++cardGeneration_;
     wavelistFiles_.reset();
     recountDirty();
-    // Off the open's path and the first save's: what interrupted writes left on the card.
-    background_.startHousekeeping([root, temporaries = std::move(temporaries)] {
-        removeLeftoverTemporaries(root, temporaries);
-    });
+    startHousekeeping(std::move(temporaries));
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

@@ -71,10 +71,11 @@ void inChunks(BackgroundWork* workers, std::size_t count, std::size_t chunk, con
         run();
 }
 
-std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::vector<Wave>& waves,
-                                                                   std::uint64_t revision,
-                                                                   std::int64_t tagCount,
-                                                                   BackgroundWork* workers) {
+} // namespace
+
+std::shared_ptr<const RolandLibrary::WavelistFiles>
+RolandLibrary::buildWavelistFiles(const std::vector<Wave>& waves, std::uint64_t revision,
+                                  std::int64_t tagCount, BackgroundWork* workers) {
     // The names are decoded once, here rather than on the main thread, on every core.
     std::vector<WavelistEntry> entries(waves.size());
     inChunks(workers, waves.size(), 512, [&](std::size_t i) { entries[i] = WavelistEntry::of(waves[i]); });
@@ -91,6 +92,8 @@ std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::ve
              [&](std::size_t i) { *serialized[i].second = serialized[i].first->serialize(); });
     return files;
 }
+
+namespace {
 
 // Runs both at once when a worker thread is free, else one after the other; each runs to its
 // end whatever the other does. Rethrows first's failure, else second's.
@@ -152,10 +155,8 @@ void RolandLibrary::save(Completion<void> done) {
     auto snapshot = std::make_shared<SaveSnapshot>();
     snapshot->root = *rootURL_;
     snapshot->pendingDeletions = pendingDeletions_;
-    // A sample list that has not changed since a save found none of its samples dirty has none
-    // dirty still, and is not walked again.
-    for (const Wave& wave :
-         cleanWavesRevision_ == wavesRevision_ ? std::span<const Wave>() : std::span<const Wave>(*waves_)) {
+    // Without a dirty sample the list is not walked.
+    for (const Wave& wave : dirtyWaves_ == 0 ? std::span<const Wave>() : std::span<const Wave>(*waves_)) {
         if (!wave.isDirty)
             continue;
         const std::int64_t g = wave.globalIndex();
@@ -166,8 +167,6 @@ void RolandLibrary::save(Completion<void> done) {
             snapshot->stagedAudioFiles.insert(*staged);
         savingWaves_.insert(g);
     }
-    if (snapshot->waves.empty())
-        cleanWavesRevision_ = wavesRevision_;
     for (const Kit& kit : kits_) {
         if (!kit.isDirty)
             continue;
@@ -183,8 +182,7 @@ void RolandLibrary::save(Completion<void> done) {
         snapshot->wavelists = wavelistFiles_;
     } else {
         // Shared, not copied: the next change of the list copies it while the save holds it.
-        snapshot->allWaves = waves_;
-        wavesShared_ = true;
+        snapshot->allWaves = lendWaves();
     }
     snapshot->tagListDoc = tagListDoc_;
     snapshot->backupBeforeSave = backupBeforeSaveEnabled_;
@@ -202,14 +200,16 @@ void RolandLibrary::save(Completion<void> done) {
             } release{*snapshot};
             return performExport(*snapshot);
         },
-        [alive, snapshot, generation = cardGeneration_, done = std::move(done)](Result<ExportResult> result) {
+        [alive, snapshot, generation = cardGeneration_, lent = snapshot->allWaves != nullptr,
+         version = wavesVersion_, done = std::move(done)](Result<ExportResult> result) {
             auto self = alive.lock();
             if (!self || *self == nullptr)
                 return;
             RolandLibrary& library = **self;
             library.savingWaves_.clear();
             // The worker let go of the sample list before posting this.
-            library.wavesShared_ = false;
+            if (lent)
+                library.returnWaves(version);
             // A card opened meanwhile is not the one that was written.
             if (result && library.cardGeneration_ == generation) {
                 library.wavelistFiles_ = result.value().wavelists;
@@ -245,7 +245,7 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
     auto buildLists = [&] {
         static const std::vector<Wave> none;
         const std::vector<Wave>& waves = snapshot.allWaves ? *snapshot.allWaves : none;
-        wavelistFiles = buildWavelists(waves, snapshot.wavesRevision, snapshot.tagCount, snapshot.workers);
+        wavelistFiles = buildWavelistFiles(waves, snapshot.wavesRevision, snapshot.tagCount, snapshot.workers);
     };
     auto writeFiles = [&] { writeCardFiles(snapshot, result); };
     if (wavelistFiles)
@@ -325,6 +325,37 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
         fileops::writeAtomically(root / "SYSTEM" / "tag_list.spd", document.serialize(), root);
         result.updatedTagListDoc = std::move(document);
     }
+}
+
+void RolandLibrary::startHousekeeping(std::vector<fs::path> temporaries) {
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    const std::int64_t tagCount = tagList_ ? tagList_->count() : 0;
+    background_.startHousekeeping([alive, &main = mainQueue_, workers = &background_, root = *rootURL_,
+                                   temporaries = std::move(temporaries), waves = lendWaves(),
+                                   version = wavesVersion_, revision = wavesRevision_, tagCount,
+                                   generation = cardGeneration_]() mutable {
+        std::shared_ptr<const WavelistFiles> files;
+        try {
+            files = buildWavelistFiles(*waves, revision, tagCount, workers);
+        } catch (const std::exception&) {
+            // The first save builds them.
+        }
+        // Let go here: a list the library has replaced meanwhile is freed on this thread.
+        waves.reset();
+        main.post([alive, files, version, generation] {
+            auto self = alive.lock();
+            if (!self || *self == nullptr)
+                return;
+            RolandLibrary& library = **self;
+            library.returnWaves(version);
+            // Kept only while the samples and the tag count are still those they list.
+            if (files && library.cardGeneration_ == generation && !library.wavelistFiles_ &&
+                library.wavesRevision_ == files->wavesRevision &&
+                (library.tagList_ ? library.tagList_->count() : 0) == files->tagCount)
+                library.wavelistFiles_ = files;
+        });
+        removeLeftoverTemporaries(root, temporaries);
+    });
 }
 
 void RolandLibrary::removeLeftoverTemporaries(const fs::path& root,

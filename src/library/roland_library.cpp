@@ -195,12 +195,30 @@ Wave* RolandLibrary::findWaveMutable(std::int64_t globalIndex) {
 }
 
 std::vector<Wave>& RolandLibrary::changeWaves() {
-    if (wavesShared_) {
+    if (wavesLoans_ > 0) {
         waves_ = std::make_shared<std::vector<Wave>>(*waves_);
-        wavesShared_ = false;
+        ++wavesVersion_;
+        wavesLoans_ = 0;
     }
     ++wavesRevision_;
     return *waves_;
+}
+
+void RolandLibrary::replaceWaves(std::vector<Wave> waves) {
+    waves_ = std::make_shared<std::vector<Wave>>(std::move(waves));
+    ++wavesVersion_;
+    wavesLoans_ = 0;
+    ++wavesRevision_;
+}
+
+std::shared_ptr<const std::vector<Wave>> RolandLibrary::lendWaves() noexcept {
+    ++wavesLoans_;
+    return waves_;
+}
+
+void RolandLibrary::returnWaves(std::uint64_t version) noexcept {
+    if (version == wavesVersion_ && wavesLoans_ > 0)
+        --wavesLoans_;
 }
 
 void RolandLibrary::recountDirty() noexcept {

@@ -420,8 +420,22 @@ private:
     // through one keeps the dirty counts (countKit, countWave).
     Kit* findKitMutable(std::int64_t slot);
     Wave* findWaveMutable(std::int64_t globalIndex);
-    // The sample list to change: copied first while a save's snapshot shares it.
+    // The sample list to change: copied first while background work holds it.
     std::vector<Wave>& changeWaves();
+    // Makes waves_ a new list (a load).
+    void replaceWaves(std::vector<Wave> waves);
+    // The list for background work to read, which hands it back with returnWaves(version) on
+    // the main thread once it has let go of it.
+    std::shared_ptr<const std::vector<Wave>> lendWaves() noexcept;
+    void returnWaves(std::uint64_t version) noexcept;
+    // Builds the wavelist files of the samples (on the worker threads when there are any).
+    static std::shared_ptr<const WavelistFiles> buildWavelistFiles(const std::vector<Wave>& waves,
+                                                                   std::uint64_t revision,
+                                                                   std::int64_t tagCount,
+                                                                   BackgroundWork* workers);
+    // The background work after an open: the wavelists of the card as read, ready for its first
+    // save, and the leftovers of interrupted writes removed.
+    void startHousekeeping(std::vector<std::filesystem::path> temporaries);
     // Keep dirtyKits_ and dirtyWaves_ when an element's isDirty goes from was to now.
     void countKit(bool was, bool now) noexcept { dirtyKits_ += static_cast<int>(now) - static_cast<int>(was); }
     void countWave(bool was, bool now) noexcept { dirtyWaves_ += static_cast<int>(now) - static_cast<int>(was); }
@@ -448,18 +462,19 @@ private:
 
     // Observable fields.
     std::vector<Kit> kits_;
-    // Shared with the snapshot of a running save while wavesShared_; changeWaves copies it
-    // then, so the save never sees a change and never has to copy.
+    // Lent to background work (a save's snapshot, the wavelists built after an open) while
+    // wavesLoans_ is above zero; changeWaves copies it then, so the work never sees a change
+    // and never has to copy. wavesVersion_ names the list lent: it advances whenever waves_
+    // becomes another list.
     std::shared_ptr<std::vector<Wave>> waves_ = std::make_shared<std::vector<Wave>>();
-    bool wavesShared_ = false;
+    std::uint64_t wavesVersion_ = 0;
+    int wavesLoans_ = 0;
     // Advances whenever waves_ may change: it is replaced, a sample is inserted or erased, or
     // handed out for changing (findWaveMutable). Nothing else may change waves_.
     std::uint64_t wavesRevision_ = 0;
     // How many kits and samples have isDirty, so hasUnsavedChanges takes constant time.
     std::ptrdiff_t dirtyKits_ = 0;
     std::ptrdiff_t dirtyWaves_ = 0;
-    // The revision of waves_ at which a save found no sample dirty.
-    std::optional<std::uint64_t> cleanWavesRevision_;
     std::optional<TagList> tagList_;
     bool isLoaded_ = false;
     bool isExporting_ = false;

@@ -160,6 +160,37 @@ TEST(Save, EachSaveWritesTheWavelistsOfTheSamplesItBeganWith) {
     expectWavelistsOf(h, library);
 }
 
+// The wavelists built in the background after an open serve the first save only while the
+// samples are still those they list: not after a change made before they arrive, nor after one
+// made once they are there.
+TEST(Save, TheWavelistsBuiltAfterTheOpenServeOnlyWhileTheSamplesAreUnchanged) {
+    struct Case {
+        const char* name;
+        bool changeBeforeTheyArrive;
+        bool changeAfter;
+    };
+    for (const Case& c : {Case{"unchanged", false, false}, Case{"changed before they arrive", true, false},
+                          Case{"changed after they arrive", false, true}}) {
+        SCOPED_TRACE(c.name);
+        LibraryHarness h(TestBackgroundWork::Mode::manual);
+        RolandLibrary& library = h.openStandardCard();
+        library.setBackupBeforeSaveEnabled(false);
+        ASSERT_EQ(h.platform.background.runHousekeeping(), 1u);
+        if (c.changeBeforeTheyArrive)
+            library.renameWave(0, "Zap");
+        h.platform.mainQueue.pump();
+        if (c.changeAfter)
+            library.setWaveTag(1, 2);
+        library.setKitLevel(0, 50);
+        Captured<void> saved;
+        library.save(saved.callback());
+        h.platform.background.runAll();
+        h.platform.mainQueue.pump();
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        expectWavelistsOf(h, library);
+    }
+}
+
 TEST(Save, AKitKeepsItsLineEndsAndTrailingBytes) {
     LibraryHarness h;
     KitSpec spec = crlfKit();
