@@ -57,11 +57,12 @@ void WorkerPool::parallel(std::size_t width, const std::function<void()>& task) 
     group.open = group.open > 0 ? group.open - 1 : 0;
     const bool helped = group.open > 0;
     if (helped) {
+        const bool one = group.open == 1; // read before a helper may take a place
         {
             std::lock_guard lock(mutex_);
             groups_.push_back(&group);
         }
-        if (group.open == 1)
+        if (one)
             wake_.notify_one();
         else
             wake_.notify_all();
