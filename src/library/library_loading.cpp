@@ -153,15 +153,20 @@ private:
 // No card file comes near this; a larger one is refused rather than read into memory.
 constexpr std::size_t kMaxCardFileBytes = 16u << 20;
 
+using DocumentTable = std::map<std::int64_t, SpdDocument>;
+
 // One file to read and parse, with what came of it.
 struct FileJob {
-    FileJob(const ListedFolder* folder, std::string name, bool leadsOutside)
-        : folder(folder), name(std::move(name)), leadsOutside(leadsOutside) {}
+    FileJob(const ListedFolder* folder, std::string name, std::int64_t key, bool leadsOutside)
+        : folder(folder), name(std::move(name)), key(key), leadsOutside(leadsOutside) {}
 
     const ListedFolder* folder = nullptr; // the folder it was listed in; none: name is the path
     std::string name;
+    std::int64_t key = 0;      // in its document table: the kit slot or the sample's globalIndex
     bool leadsOutside = false; // a link out of the card: refused instead of read
-    std::optional<SpdDocument> document;
+    // The document, already in a node of its table, made on the thread that parsed it, so
+    // building the tables only links nodes.
+    DocumentTable::node_type document;
     SpdNode root; // a second handle on the document's root, for the model
     std::exception_ptr error;
 
@@ -270,7 +275,9 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
         if (!number)
             continue;
         group.numbers.push_back(*number);
-        group.jobs.emplace_back(&listed, entry.name, leadsOutside(listed, entry));
+        group.jobs.emplace_back(&listed, entry.name,
+                                kind == GroupKind::kits ? *number : Wave::makeGlobalIndex(group.bank, *number),
+                                leadsOutside(listed, entry));
     }
 }
 
@@ -321,8 +328,10 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
             try {
                 if (job.leadsOutside)
                     throw outsideTheCard(job.file(), root);
-                job.document = SpdDocument::parse(readBytes(job, root));
-                job.root = job.document->root;
+                DocumentTable one;
+                const auto placed = one.emplace(job.key, SpdDocument::parse(readBytes(job, root))).first;
+                job.root = placed->second.root;
+                job.document = one.extract(placed);
             } catch (...) {
                 job.error = std::current_exception();
                 std::size_t seen = firstFailure.load();
@@ -348,11 +357,11 @@ std::vector<std::uint32_t> sortedPositions(const std::vector<Key>& keys) {
 
 // Adds a document under a key no smaller than any before; for an equal key the later one is
 // kept, as when documents are set one by one in listing order.
-void appendDocument(std::map<std::int64_t, SpdDocument>& docs, std::int64_t key, SpdDocument&& document) {
-    if (!docs.empty() && std::prev(docs.end())->first == key)
-        std::prev(docs.end())->second = std::move(document);
+void appendDocument(DocumentTable& docs, DocumentTable::node_type&& document) {
+    if (!docs.empty() && std::prev(docs.end())->first == document.key())
+        std::prev(docs.end())->second = std::move(document.mapped());
     else
-        docs.emplace_hint(docs.end(), key, std::move(document));
+        docs.insert(docs.end(), std::move(document));
 }
 
 } // namespace
@@ -420,7 +429,7 @@ void RolandLibrary::load(const fs::path& folder) {
     }
     const std::size_t lastBank = groups.size();
     const fs::path tagListFile = root / "SYSTEM" / "tag_list.spd";
-    groups.emplace_back().jobs.emplace_back(nullptr, tagListFile.string(),
+    groups.emplace_back().jobs.emplace_back(nullptr, tagListFile.string(), 0,
                                             fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
                                                 !fileops::staysInside(tagListFile, realRoot));
 
@@ -446,7 +455,7 @@ void RolandLibrary::load(const fs::path& folder) {
     for (std::uint32_t i : sortedPositions(kitSlots)) {
         FileJob& job = kitGroup.jobs[i];
         newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
-        appendDocument(newKitDocs, kitSlots[i], std::move(*job.document));
+        appendDocument(newKitDocs, std::move(job.document));
     }
 
     std::vector<FileJob*> waveJobs;
@@ -466,7 +475,7 @@ void RolandLibrary::load(const fs::path& folder) {
     for (std::uint32_t i : sortedPositions(waveNumbers)) {
         FileJob& job = *waveJobs[i];
         newWaves.push_back(Wave{waveIds[i].first, waveIds[i].second, std::move(job.root), false, false});
-        appendDocument(newWaveDocs, waveNumbers[i], std::move(*job.document));
+        appendDocument(newWaveDocs, std::move(job.document));
     }
 
     FileJob& tagJob = groups.back().jobs.front();
@@ -478,7 +487,7 @@ void RolandLibrary::load(const fs::path& folder) {
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
-    tagListDoc_ = std::move(*tagJob.document);
+    tagListDoc_ = std::move(tagJob.document.mapped());
     pendingDeletions_.clear();
     stagedAudioFiles_.clear();
     rootPath_ = root.string();
