@@ -501,6 +501,9 @@ private:
     std::uint64_t cardGeneration_ = 0;
     // The wavelists the last save of this card wrote.
     std::shared_ptr<const WavelistFiles> wavelistFiles_;
+    // The card files the open skipped whose names (relative to the card root, case-folded) the
+    // system could write: a new kit or sample never takes the slot or number of one.
+    std::set<std::string> unreadCardFiles_;
 
     // Preferences.
     bool autoSaveEnabled_ = true;
