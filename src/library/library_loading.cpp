@@ -386,6 +386,13 @@ std::vector<std::uint32_t> sortedPositions(const std::vector<Key>& keys) {
     return order;
 }
 
+// Asks for the memory at the address to be brought into the cache, where the compiler can.
+inline void prefetch([[maybe_unused]] const void* address) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#endif
+}
+
 // Adds a document under a key no smaller than any before; for an equal key the later one is
 // kept, as when documents are set one by one in listing order.
 void appendDocument(DocumentTable& docs, DocumentTable::node_type&& document) {
@@ -492,16 +499,20 @@ void RolandLibrary::load(const fs::path& folder) {
     }
 
     // The lists in kit and sample order (stable), and the document tables built in key order.
+    // The files' models and nodes were made on the threads that read them, so the two tables
+    // are linked on two threads while others fill the sample list.
     FileGroup& kitGroup = groups.front();
     const std::vector<std::int64_t>& kitSlots = kitGroup.numbers;
     std::vector<Kit> newKits;
     std::map<std::int64_t, SpdDocument> newKitDocs;
-    newKits.reserve(kitSlots.size());
-    for (std::uint32_t i : sortedPositions(kitSlots)) {
-        FileJob& job = kitGroup.jobs[i];
-        newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
-        appendDocument(newKitDocs, std::move(job.document));
-    }
+    auto buildKits = [&] {
+        newKits.reserve(kitSlots.size());
+        for (std::uint32_t i : sortedPositions(kitSlots)) {
+            FileJob& job = kitGroup.jobs[i];
+            newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
+            appendDocument(newKitDocs, std::move(job.document));
+        }
+    };
 
     std::vector<FileJob*> waveJobs;
     std::vector<std::int64_t> waveNumbers;                      // globalIndex
@@ -514,14 +525,40 @@ void RolandLibrary::load(const fs::path& folder) {
             waveNumbers.push_back(Wave::makeGlobalIndex(bank.bank, bank.numbers[j]));
         }
     }
-    std::vector<Wave> newWaves;
+    const std::vector<std::uint32_t> waveOrder = sortedPositions(waveNumbers);
+    std::vector<Wave> newWaves(waveOrder.size());
     std::map<std::int64_t, SpdDocument> newWaveDocs;
-    newWaves.reserve(waveIds.size());
-    for (std::uint32_t i : sortedPositions(waveNumbers)) {
-        FileJob& job = *waveJobs[i];
-        newWaves.push_back(Wave{waveIds[i].first, waveIds[i].second, std::move(job.root), false, false});
-        appendDocument(newWaveDocs, std::move(job.document));
-    }
+    auto linkWaveDocs = [&] {
+        // The jobs and nodes were last written on other cores: asked for well ahead, their
+        // fetches overlap instead of each stalling the linking.
+        constexpr std::size_t kJobAhead = 16, kNodeAhead = 8;
+        for (std::size_t k = 0; k < waveOrder.size(); ++k) {
+            if (k + kJobAhead < waveOrder.size())
+                prefetch(waveJobs[waveOrder[k + kJobAhead]]);
+            if (k + kNodeAhead < waveOrder.size())
+                prefetch(&waveJobs[waveOrder[k + kNodeAhead]]->document.mapped());
+            appendDocument(newWaveDocs, std::move(waveJobs[waveOrder[k]]->document));
+        }
+    };
+    constexpr std::size_t kWavesPerPart = 1024;
+    const std::size_t waveParts = (waveOrder.size() + kWavesPerPart - 1) / kWavesPerPart;
+    auto fillWaves = [&](std::size_t part) {
+        for (std::size_t k = part * kWavesPerPart; k < std::min(waveOrder.size(), (part + 1) * kWavesPerPart); ++k) {
+            const std::uint32_t i = waveOrder[k];
+            newWaves[k] = Wave{waveIds[i].first, waveIds[i].second, std::move(waveJobs[i]->root), false, false};
+        }
+    };
+    std::atomic<std::size_t> nextPart{0};
+    background_.parallel(2 + waveParts, [&] {
+        for (std::size_t part; (part = nextPart.fetch_add(1, std::memory_order_relaxed)) < 2 + waveParts;) {
+            if (part == 0)
+                linkWaveDocs();
+            else if (part == 1)
+                buildKits();
+            else
+                fillWaves(part - 2);
+        }
+    });
 
     FileJob& tagJob = groups.back().jobs.front();
     TagList newTagList{std::move(tagJob.root), false};
@@ -542,7 +579,9 @@ void RolandLibrary::load(const fs::path& folder) {
     wavelistFiles_.reset();
     unreadCardFiles_ = std::move(unread);
     recountDirty();
-    startHousekeeping(std::move(temporaries));
+    // What the reading needed (the listed folders, still open, and the jobs) is let go in the
+    // background, not on the open's path.
+    startHousekeeping(std::move(temporaries), std::make_shared<std::vector<FileGroup>>(std::move(groups)));
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

@@ -353,13 +353,14 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
     }
 }
 
-void RolandLibrary::startHousekeeping(std::vector<fs::path> temporaries) {
+void RolandLibrary::startHousekeeping(std::vector<fs::path> temporaries, std::shared_ptr<void> leftFromOpen) {
     std::weak_ptr<RolandLibrary*> alive = lifetime_;
     const std::int64_t tagCount = tagList_ ? tagList_->count() : 0;
     background_.startHousekeeping([alive, &main = mainQueue_, workers = &background_, root = *rootURL_,
                                    temporaries = std::move(temporaries), waves = lendWaves(),
                                    version = wavesVersion_, revision = wavesRevision_, tagCount,
-                                   generation = cardGeneration_]() mutable {
+                                   generation = cardGeneration_, leftFromOpen = std::move(leftFromOpen)]() mutable {
+        leftFromOpen.reset();
         std::shared_ptr<const WavelistFiles> files;
         try {
             files = buildWavelistFiles(*waves, revision, tagCount, workers);

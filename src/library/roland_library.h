@@ -434,8 +434,9 @@ private:
                                                                    std::int64_t tagCount,
                                                                    BackgroundWork* workers);
     // The background work after an open: the wavelists of the card as read, ready for its first
-    // save, and the leftovers of interrupted writes removed.
-    void startHousekeeping(std::vector<std::filesystem::path> temporaries);
+    // save, and the leftovers of interrupted writes removed. What the open leaves to free is
+    // let go there first.
+    void startHousekeeping(std::vector<std::filesystem::path> temporaries, std::shared_ptr<void> leftFromOpen);
     // Keep dirtyKits_ and dirtyWaves_ when an element's isDirty goes from was to now.
     void countKit(bool was, bool now) noexcept { dirtyKits_ += static_cast<int>(now) - static_cast<int>(was); }
     void countWave(bool was, bool now) noexcept { dirtyWaves_ += static_cast<int>(now) - static_cast<int>(was); }
