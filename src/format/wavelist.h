@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace padwright {
 
@@ -41,5 +42,26 @@ Wavelists makeWavelists(std::span<const WavelistEntry> entries, std::int64_t tag
 SpdDocument makeWavelistByName(std::span<const WavelistEntry> entries);
 SpdDocument makeWavelistByTagName(std::span<const WavelistEntry> entries, std::int64_t tagCount);
 SpdDocument makeWavelistByTagNumber(std::span<const WavelistEntry> entries, std::int64_t tagCount);
+
+// A sample as the lists sort it: its name order key lives in a buffer its maker keeps.
+struct WavelistItem {
+    std::string_view key; // lower-cased name in NFC
+    std::int64_t globalIndex = 0;
+    std::int64_t tag = 0;
+};
+
+// Fills items (one per sample, same order) with the samples' numbers, tags and name keys; the
+// keys are appended to keys, which must outlive the items and not change while they are used.
+void makeWavelistItems(std::span<const Wave> waves, std::span<WavelistItem> items, std::string& keys);
+void makeWavelistItems(std::span<const WavelistEntry> entries, std::span<WavelistItem> items, std::string& keys);
+
+// The bytes of the three files, written straight from the items: no element tree is built and
+// each text is sized exactly once. They equal what the documents above serialize to.
+struct WavelistTexts {
+    std::string byName;
+    std::string byTagNumber;
+    std::string byTagName;
+};
+WavelistTexts writeWavelists(std::span<const WavelistItem> items, std::int64_t tagCount);
 
 } // namespace padwright

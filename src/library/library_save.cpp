@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace padwright {
 
 namespace fs = std::filesystem;
@@ -74,25 +78,39 @@ void inChunks(BackgroundWork* workers, std::size_t count, std::size_t chunk, con
         run();
 }
 
+// Hands the pages of freed memory back to the system. glibc keeps what is freed in its arenas
+// for later allocations (the read of a card leaves megabytes there); other C libraries give
+// freed memory back on their own terms.
+void giveBackFreedMemory() noexcept {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 std::shared_ptr<const RolandLibrary::WavelistFiles>
 RolandLibrary::buildWavelistFiles(const std::vector<Wave>& waves, std::uint64_t revision,
                                   std::int64_t tagCount, BackgroundWork* workers) {
-    // The names are decoded once, here rather than on the main thread, on every core.
-    std::vector<WavelistEntry> entries(waves.size());
-    inChunks(workers, waves.size(), 512, [&](std::size_t i) { entries[i] = WavelistEntry::of(waves[i]); });
-    const Wavelists lists = makeWavelists(entries, tagCount);
+    // The name keys are made once, here rather than on the main thread, on every core; each part
+    // of the samples keeps its keys in one buffer, and the texts are written without a tree.
+    constexpr std::size_t kPart = 512;
+    const std::size_t parts = (waves.size() + kPart - 1) / kPart;
+    std::vector<std::string> keys(parts);
+    std::vector<WavelistItem> items(waves.size());
+    inChunks(workers, parts, 1, [&](std::size_t part) {
+        const std::size_t begin = part * kPart;
+        const std::size_t count = std::min(kPart, waves.size() - begin);
+        makeWavelistItems(std::span<const Wave>(waves).subspan(begin, count),
+                          std::span<WavelistItem>(items).subspan(begin, count), keys[part]);
+    });
+    WavelistTexts texts = writeWavelists(items, tagCount);
     auto files = std::make_shared<RolandLibrary::WavelistFiles>();
     files->wavesRevision = revision;
     files->tagCount = tagCount;
-    const std::pair<const SpdDocument*, std::string*> serialized[] = {
-        {&lists.byName, &files->byName},
-        {&lists.byTagNumber, &files->byTagNumber},
-        {&lists.byTagName, &files->byTagName},
-    };
-    inChunks(workers, std::size(serialized), 1,
-             [&](std::size_t i) { *serialized[i].second = serialized[i].first->serialize(); });
+    files->byName = std::move(texts.byName);
+    files->byTagNumber = std::move(texts.byTagNumber);
+    files->byTagName = std::move(texts.byTagName);
     return files;
 }
 
@@ -360,7 +378,10 @@ void RolandLibrary::startHousekeeping(std::vector<fs::path> temporaries, std::sh
                                    temporaries = std::move(temporaries), waves = lendWaves(),
                                    version = wavesVersion_, revision = wavesRevision_, tagCount,
                                    generation = cardGeneration_, leftFromOpen = std::move(leftFromOpen)]() mutable {
+        // The read's scratch goes first and its pages back to the system, so that building the
+        // lists never raises the process's peak above the open's own.
         leftFromOpen.reset();
+        giveBackFreedMemory();
         std::shared_ptr<const WavelistFiles> files;
         try {
             files = buildWavelistFiles(*waves, revision, tagCount, workers);
@@ -382,6 +403,9 @@ void RolandLibrary::startHousekeeping(std::vector<fs::path> temporaries, std::sh
                 library.wavelistFiles_ = files;
         });
         removeLeftoverTemporaries(root, temporaries);
+        // What the build needed for a moment is handed back too: what stays is the card and
+        // the finished lists.
+        giveBackFreedMemory();
     });
 }
 

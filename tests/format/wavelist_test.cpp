@@ -167,15 +167,19 @@ TEST(WavelistTest, EntriesBuildTheSameDocumentsAsSamples) {
     EXPECT_EQ(groups(makeWavelistByTagName(view, 3)), (Groups{{102}, {305, 201}, {200}}));
 }
 
-TEST(WavelistTest, AllThreeAtOnceEqualTheSeparateBuilders) {
-    const std::vector<std::vector<Wave>> cases = {
+// Card contents where the lists differ: none, names equal but for case, canonically equal names,
+// a tag beyond the count, a negative and a non-numeric tag, indexes of one to five digits.
+std::vector<std::vector<Wave>> mixedCards() {
+    return {
         {},
         {sample(305, "alpha", "1"), sample(102, "Zulu"), sample(200, "", "2"), sample(201, "ZULU", "1")},
-        // Canonically equal names, a tag beyond the count, a negative and a non-numeric tag.
-        {sample(7, "Caf\u00e9", "2"), sample(3, "Cafe\u0301", "2"), sample(9, "cafe", "9"),
-         sample(4, "b", "-1"), sample(5, "B", "x"), sample(6, "\u00c4", "0"), sample(8, "a", "2")},
+        {sample(7, "Caf\u00e9", "2"), sample(3, "Cafe\u0301", "2"), sample(99999, "cafe", "9"),
+         sample(4, "b", "-1"), sample(5, "B", "x"), sample(1234, "\u00c4", "0"), sample(80, "a", "2")},
     };
-    for (const std::vector<Wave>& waves : cases) {
+}
+
+TEST(WavelistTest, AllThreeAtOnceEqualTheSeparateBuilders) {
+    for (const std::vector<Wave>& waves : mixedCards()) {
         std::vector<WavelistEntry> entries;
         for (const Wave& wave : waves)
             entries.push_back(WavelistEntry::of(wave));
@@ -184,6 +188,24 @@ TEST(WavelistTest, AllThreeAtOnceEqualTheSeparateBuilders) {
             EXPECT_EQ(all.byName, makeWavelistByName(waves));
             EXPECT_EQ(all.byTagNumber, makeWavelistByTagNumber(waves, tags));
             EXPECT_EQ(all.byTagName, makeWavelistByTagName(waves, tags));
+        }
+    }
+}
+
+TEST(WavelistTest, WrittenTextsAreTheBytesOfTheDocuments) {
+    for (const std::vector<Wave>& waves : mixedCards()) {
+        // The keys of the first samples are made into one buffer and of the rest into another,
+        // as parts made on separate threads are.
+        std::vector<WavelistItem> items(waves.size());
+        const std::size_t half = waves.size() / 2;
+        std::string firstKeys, restKeys;
+        makeWavelistItems(std::span<const Wave>(waves).first(half), std::span(items).first(half), firstKeys);
+        makeWavelistItems(std::span<const Wave>(waves).subspan(half), std::span(items).subspan(half), restKeys);
+        for (std::int64_t tags : {0, 1, 3}) {
+            const WavelistTexts texts = writeWavelists(items, tags);
+            EXPECT_EQ(texts.byName, makeWavelistByName(waves).serialize());
+            EXPECT_EQ(texts.byTagNumber, makeWavelistByTagNumber(waves, tags).serialize());
+            EXPECT_EQ(texts.byTagName, makeWavelistByTagName(waves, tags).serialize());
         }
     }
 }
