@@ -230,7 +230,43 @@ void SpdNode::setSelfClosing() {
     content_ = Content::selfClosing;
 }
 
-SpdNode::NodeList& SpdNode::mutableNodes() { return ownBlock().nodes; }
+SpdNode::NodesEditor SpdNode::editNodes() noexcept { return NodesEditor(*this); }
+
+SpdNode::NodeList& SpdNode::NodesEditor::own() { return node_->ownBlock().nodes; }
+
+void SpdNode::NodesEditor::push_back(SpdNode child) { own().push_back(std::move(child)); }
+
+void SpdNode::NodesEditor::insert(std::size_t i, SpdNode child) {
+    NodeList& list = own();
+    assert(i <= list.size() && "insert within the list or at its end");
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(child));
+}
+
+void SpdNode::NodesEditor::replace(std::size_t i, SpdNode child) {
+    NodeList& list = own();
+    assert(i < list.size() && "replace a child that exists");
+    list[i] = std::move(child);
+}
+
+void SpdNode::NodesEditor::erase(std::size_t i) {
+    NodeList& list = own();
+    assert(i < list.size() && "erase a child that exists");
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void SpdNode::NodesEditor::pop_back() {
+    NodeList& list = own();
+    assert(!list.empty() && "pop a child that exists");
+    list.pop_back();
+}
+
+void SpdNode::NodesEditor::clear() { own().clear(); }
+
+SpdNode SpdNode::NodesEditor::take(std::size_t i) {
+    NodeList& list = own();
+    assert(i < list.size() && "take a child that exists");
+    return std::move(list[i]);
+}
 
 void SpdNode::setClosingWhitespace(std::optional<std::string_view> ws) {
     Block& b = ownBlock();
@@ -347,10 +383,10 @@ void SpdNode::setChildText(std::string_view name, std::string_view text) {
                 continue;
             if (existing[i].isLeaf() && existing[i].text() == text)
                 return;
-            mutableNodes()[i].setLeaf(text);
+            ownBlock().nodes[i].setLeaf(text);
             return;
         }
-        mutableNodes().push_back(leaf(name, text));
+        ownBlock().nodes.push_back(leaf(name, text));
         return;
     }
     // A leaf or self-closing element becomes a container of the one new child.
@@ -376,7 +412,7 @@ void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode&
             if (old.sharesChildrenWith(node) && old.name_ == node.name_ &&
                 old.hasLeading_ == node.hasLeading_ && old.leading_ == node.leading_)
                 return;
-            mutableNodes()[i] = node;
+            ownBlock().nodes[i] = node;
             return;
         }
     }

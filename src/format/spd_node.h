@@ -81,8 +81,7 @@ private:
 // and the old bytes forgotten without destroying them; the reader builds trees that way.
 class SpdNode {
 public:
-    // A container's children, as mutableNodes gives them for editing.
-    using NodeList = std::vector<SpdNode, detail::RoomAllocator<SpdNode>>;
+    class NodesEditor;
 
     // The three kinds of body an element can have.
     enum class Content : std::uint8_t { leaf, container, selfClosing };
@@ -136,9 +135,9 @@ public:
     void setLeaf(std::string_view text);
     void setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace);
     void setSelfClosing();
-    // The container's children for editing (unshared first). Precondition: isContainer().
-    // Use the reference at once: a copy of the node taken while it is held shares what it edits.
-    NodeList& mutableNodes();
+    // An editor of the container's children. Precondition: isContainer(), for as long as the
+    // editor is used; the node must outlive it.
+    NodesEditor editNodes() noexcept;
     // The whitespace before the closing tag; absent, the writer indents it. Precondition: isContainer().
     void setClosingWhitespace(std::optional<std::string_view> ws);
 
@@ -181,6 +180,7 @@ public:
 private:
     friend class detail::SpdReader;
 
+    using NodeList = std::vector<SpdNode, detail::RoomAllocator<SpdNode>>;
     struct Block;
     // The body holds a leaf's text or a container's block (never null), by content_.
     union Body {
@@ -209,6 +209,53 @@ private:
     detail::Atom leading_ = detail::kEmptyAtom;
     Content content_ = Content::leaf;
     bool hasLeading_ = false;
+};
+
+// The only way to change a container's children in place. Every change unshares the children
+// first, so a copy of the node taken at any time, even while the editor is held, keeps what it
+// had. No change hands out a reference into the list: a child is edited as a value of its own
+// and put back.
+class SpdNode::NodesEditor {
+public:
+    NodesEditor(const NodesEditor&) = delete;
+    NodesEditor& operator=(const NodesEditor&) = delete;
+
+    std::size_t size() const noexcept { return node_->nodes().size(); }
+    bool empty() const noexcept { return size() == 0; }
+    // The children as they are now; the span is valid until the next change.
+    std::span<const SpdNode> nodes() const noexcept { return node_->nodes(); }
+    const SpdNode& operator[](std::size_t i) const noexcept { return nodes()[i]; }
+
+    void push_back(SpdNode child);
+    void insert(std::size_t i, SpdNode child);
+    void replace(std::size_t i, SpdNode child);
+    void erase(std::size_t i);
+    void pop_back();
+    void clear();
+    // Moves the i-th child out, leaving an empty leaf of the same name in its place.
+    SpdNode take(std::size_t i);
+
+    // Runs f on the i-th child, held as a value of its own while f runs, then puts it back; f
+    // returns nothing. A copy of the node taken meanwhile sees what take leaves at i.
+    template <class F>
+    void edit(std::size_t i, F&& f) {
+        SpdNode child = take(i);
+        try {
+            std::forward<F>(f)(child);
+        } catch (...) {
+            replace(i, std::move(child));
+            throw;
+        }
+        replace(i, std::move(child));
+    }
+
+private:
+    friend class SpdNode;
+    explicit NodesEditor(SpdNode& node) noexcept : node_(&node) {}
+
+    NodeList& own();
+
+    SpdNode* node_;
 };
 
 } // namespace padwright
