@@ -63,13 +63,28 @@ struct SpdNode::Block {
 };
 
 
+// A name or leading whitespace without an atom, shared between copies of the node and unshared
+// on the first change. When a node has one, it holds the leading whitespace, and the name too
+// when name_ is kSpelledAtom.
+struct SpdNode::Spelling {
+    std::atomic<std::uint32_t> refs{1};
+    std::string name;
+    std::string leading;
+};
+
 SpdNode::SpdNode(const SpdNode& other) noexcept
-    : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
+    : name_(other.name_), kind_(other.kind_), hasLeading_(other.hasLeading_), leading_(other.leading_) {
+    if (kind_.spelled)
+        spelling()->refs.fetch_add(1, std::memory_order_relaxed);
     copyBodyFrom(other);
 }
 
 SpdNode::SpdNode(SpdNode&& other) noexcept
-    : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
+    : name_(other.name_), kind_(other.kind_), hasLeading_(other.hasLeading_), leading_(other.leading_) {
+    other.kind_.spelled = false;
+    if (other.name_ == kSpelledAtom)
+        other.name_ = detail::kEmptyAtom;
+    other.leading_ = detail::kEmptyAtom;
     moveBodyFrom(other);
 }
 
@@ -86,10 +101,13 @@ SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
         // other may be one of this node's own descendants, which the old body takes with it.
         SpdNode taken(std::move(other));
         destroyBody();
+        releaseSpelling();
         name_ = taken.name_;
         leading_ = taken.leading_;
+        kind_ = taken.kind_;
         hasLeading_ = taken.hasLeading_;
-        content_ = taken.content_;
+        taken.kind_.spelled = false;
+        taken.name_ = detail::kEmptyAtom;
         moveBodyFrom(taken);
     }
     return *this;
@@ -97,7 +115,7 @@ SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
 
 // Leaves the body unconstructed; the caller constructs a new one before anything reads it.
 void SpdNode::destroyBody() noexcept {
-    switch (content_) {
+    switch (kind_.content) {
     case Content::leaf:
         body_.text.~SpdText();
         return;
@@ -110,9 +128,115 @@ void SpdNode::destroyBody() noexcept {
     }
 }
 
-// Constructs the body from other's, whose kind content_ already holds.
+void SpdNode::destroyAll() noexcept {
+    destroyBody();
+    releaseSpelling();
+}
+
+void SpdNode::releaseSpelling() noexcept {
+    if (!kind_.spelled)
+        return;
+    Spelling* spelling = this->spelling();
+    if (spelling->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete spelling;
+    kind_.spelled = false;
+    leading_ = detail::kEmptyAtom;
+}
+
+std::string_view SpdNode::name() const noexcept {
+    if (name_ == kSpelledAtom)
+        return spelling()->name;
+    return detail::atomText(name_);
+}
+
+std::string_view SpdNode::leadingText() const noexcept {
+    if (kind_.spelled)
+        return spelling()->leading;
+    return detail::atomText(leadingAtom());
+}
+
+SpdNode::Spelling& SpdNode::ownSpelling() {
+    if (!kind_.spelled) {
+        auto* fresh = new Spelling;
+        fresh->leading = detail::atomText(leadingAtom());
+        setSpelling(fresh);
+        kind_.spelled = true;
+        return *fresh;
+    }
+    Spelling* spelling = this->spelling();
+    if (spelling->refs.load(std::memory_order_acquire) != 1) {
+        auto* copy = new Spelling;
+        copy->name = spelling->name;
+        copy->leading = spelling->leading;
+        if (spelling->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete spelling;
+        setSpelling(copy);
+    }
+    return *this->spelling();
+}
+
+void SpdNode::unspellIfPossible() {
+    if (!kind_.spelled || name_ == kSpelledAtom)
+        return;
+    const detail::Atom atom = detail::internAtom(spelling()->leading);
+    if (atom == detail::kNoAtom)
+        return;
+    releaseSpelling();
+    leading_ = atom;
+}
+
+void SpdNode::setName(std::string_view name) {
+    const detail::Atom atom = detail::internAtom(name);
+    if (atom == detail::kNoAtom) {
+        ownSpelling().name.assign(name);
+        name_ = kSpelledAtom;
+        return;
+    }
+    name_ = atom;
+    unspellIfPossible();
+}
+
+void SpdNode::setLeadingWhitespace(const std::optional<std::string_view>& ws) {
+    const std::string_view text = ws.value_or(std::string_view());
+    const detail::Atom atom = detail::internAtom(text);
+    if (atom == detail::kNoAtom || name_ == kSpelledAtom) {
+        ownSpelling().leading.assign(text);
+    } else {
+        releaseSpelling();
+        leading_ = atom;
+    }
+    hasLeading_ = ws.has_value();
+}
+
+void SpdNode::spell(std::optional<std::string_view> name, std::string_view ws) {
+    assert(!kind_.spelled && "the reader spells a node once");
+    auto* spelling = new Spelling;
+    spelling->leading.assign(ws);
+    if (name) {
+        spelling->name.assign(*name);
+        name_ = kSpelledAtom;
+    }
+    setSpelling(spelling);
+    kind_.spelled = true;
+}
+
+bool SpdNode::sameSpelling(const SpdNode& other) const {
+    // Equal atoms are equal bytes; different atoms, or texts without one, may still be
+    // canonically equivalent.
+    if ((name_ != other.name_ || name_ == kSpelledAtom) && !unicode::canonicallyEqual(name(), other.name()))
+        return false;
+    if (!hasLeading_)
+        return true;
+    if (!kind_.spelled && !other.kind_.spelled && leading_ == other.leading_)
+        return true;
+    const std::string_view x = leadingText();
+    const std::string_view y = other.leadingText();
+    return x == y || unicode::canonicallyEqual(x, y);
+}
+
+// Constructs the body from other's, whose kind kind_.content already holds.
 void SpdNode::copyBodyFrom(const SpdNode& other) noexcept {
-    switch (content_) {
+    switch (kind_.content) {
     case Content::leaf:
         new (&body_.text) SpdText(other.body_.text);
         return;
@@ -127,7 +251,7 @@ void SpdNode::copyBodyFrom(const SpdNode& other) noexcept {
 
 // Takes other's body; other is left an empty leaf.
 void SpdNode::moveBodyFrom(SpdNode& other) noexcept {
-    switch (content_) {
+    switch (kind_.content) {
     case Content::leaf:
         new (&body_.text) SpdText(std::move(other.body_.text));
         break;
@@ -139,13 +263,13 @@ void SpdNode::moveBodyFrom(SpdNode& other) noexcept {
         new (&other.body_.text) SpdText();
         break;
     }
-    other.content_ = Content::leaf;
+    other.kind_.content = Content::leaf;
 }
 
 void SpdNode::adoptBlock(Block* block) noexcept {
     destroyBody();
     body_.block = block;
-    content_ = Content::container;
+    kind_.content = Content::container;
 }
 
 SpdNode::Block& SpdNode::ownBlock() {
@@ -162,6 +286,8 @@ SpdNode::Block& SpdNode::ownBlock() {
     }
     return *body_.block;
 }
+
+std::span<SpdNode> SpdNode::ownedNodes() { return ownBlock().nodes; }
 
 SpdNode SpdNode::leaf(std::string_view name, std::string_view text) {
     SpdNode n;
@@ -205,7 +331,7 @@ void SpdNode::setLeaf(std::string_view text) {
     SpdText fresh(text);
     destroyBody();
     new (&body_.text) SpdText(std::move(fresh));
-    content_ = Content::leaf;
+    kind_.content = Content::leaf;
 }
 
 void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace) {
@@ -227,7 +353,7 @@ void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view
 
 void SpdNode::setSelfClosing() {
     destroyBody();
-    content_ = Content::selfClosing;
+    kind_.content = Content::selfClosing;
 }
 
 SpdNode::NodesEditor SpdNode::editNodes() noexcept { return NodesEditor(*this); }
@@ -275,15 +401,9 @@ void SpdNode::setClosingWhitespace(std::optional<std::string_view> ws) {
 }
 
 bool operator==(const SpdNode& a, const SpdNode& b) {
-    if (a.content_ != b.content_ || a.hasLeading_ != b.hasLeading_)
+    if (a.kind_.content != b.kind_.content || a.hasLeading_ != b.hasLeading_ || !a.sameSpelling(b))
         return false;
-    // Equal atoms are equal bytes; different atoms may still be canonically equivalent.
-    if (a.name_ != b.name_ && !unicode::canonicallyEqual(a.name(), b.name()))
-        return false;
-    if (a.hasLeading_ && a.leading_ != b.leading_ &&
-        !unicode::canonicallyEqual(detail::atomText(a.leading_), detail::atomText(b.leading_)))
-        return false;
-    switch (a.content_) {
+    switch (a.kind_.content) {
     case SpdNode::Content::selfClosing:
         return true;
     case SpdNode::Content::leaf:
@@ -308,16 +428,14 @@ bool operator==(const SpdNode& a, const SpdNode& b) {
     return true;
 }
 
-// Names are compared as atoms: equal atoms are equal bytes, and a name without an atom is
-// held by no element.
+std::string_view SpdNode::spelledName() const noexcept { return spelling()->name; }
+
 const SpdNode* SpdNode::child(std::string_view name) const noexcept {
     if (!isContainer())
         return nullptr;
-    const detail::Atom atom = detail::findAtom(name);
-    if (atom == detail::kNoAtom)
-        return nullptr;
+    const NameMatch match(name);
     for (const SpdNode& c : nodes()) {
-        if (c.name_ == atom)
+        if (c.hasName(match))
             return &c;
     }
     return nullptr;
@@ -327,11 +445,9 @@ std::vector<const SpdNode*> SpdNode::children(std::string_view name) const {
     std::vector<const SpdNode*> out;
     if (!isContainer())
         return out;
-    const detail::Atom atom = detail::findAtom(name);
-    if (atom == detail::kNoAtom)
-        return out;
+    const NameMatch match(name);
     for (const SpdNode& c : nodes()) {
-        if (c.name_ == atom)
+        if (c.hasName(match))
             out.push_back(&c);
     }
     return out;
@@ -376,10 +492,10 @@ std::int64_t SpdNode::intValue(std::string_view name, std::int64_t defaultValue)
 void SpdNode::setChildText(std::string_view name, std::string_view text) {
     if (isContainer()) {
         // Look before unsharing, so an unchanged value costs no copy.
-        const detail::Atom atom = detail::internAtom(name);
+        const NameMatch match(name);
         const auto existing = nodes();
         for (std::size_t i = 0; i < existing.size(); ++i) {
-            if (existing[i].name_ != atom)
+            if (!existing[i].hasName(match))
                 continue;
             if (existing[i].isLeaf() && existing[i].text() == text)
                 return;
@@ -398,19 +514,18 @@ void SpdNode::setChildText(std::string_view name, std::string_view text) {
 void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode& node) {
     if (!isContainer() || n < 0)
         return;
-    const detail::Atom atom = detail::findAtom(name);
-    if (atom == detail::kNoAtom)
-        return;
+    const NameMatch match(name);
     const auto existing = nodes();
     std::int64_t ordinal = 0;
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (existing[i].name_ != atom)
+        if (!existing[i].hasName(match))
             continue;
         if (ordinal++ == n) {
             // The same children, name and whitespace, byte for byte: nothing to write.
             const SpdNode& old = existing[i];
-            if (old.sharesChildrenWith(node) && old.name_ == node.name_ &&
-                old.hasLeading_ == node.hasLeading_ && old.leading_ == node.leading_)
+            if (old.sharesChildrenWith(node) && old.name_ == node.name_ && old.hasLeading_ == node.hasLeading_ &&
+                old.kind_.spelled == node.kind_.spelled &&
+                old.leading_ == node.leading_)
                 return;
             ownBlock().nodes[i] = node;
             return;
@@ -484,9 +599,9 @@ std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noe
     const auto indentSize = [&](int d) { return separatorSize + static_cast<std::size_t>(d); };
     std::size_t size = 0;
     if (depth >= 1)
-        size += hasLeading_ ? detail::atomText(leading_).size() : indentSize(depth);
+        size += hasLeading_ ? leadingText().size() : indentSize(depth);
     const std::size_t n = name().size();
-    switch (content_) {
+    switch (kind_.content) {
     case Content::selfClosing:
         return size + n + 3;
     case Content::leaf:
@@ -503,10 +618,10 @@ std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noe
 
 char* SpdNode::writeTo(char* out, int depth, std::string_view lineSeparator) const noexcept {
     if (depth >= 1)
-        out = hasLeading_ ? put(out, detail::atomText(leading_)) : indent(out, lineSeparator, depth);
+        out = hasLeading_ ? put(out, leadingText()) : indent(out, lineSeparator, depth);
     const std::string_view n = name();
     out = put(put(out, '<'), n);
-    switch (content_) {
+    switch (kind_.content) {
     case Content::selfClosing:
         return put(put(out, '/'), '>');
     case Content::leaf:
