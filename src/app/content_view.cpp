@@ -292,7 +292,8 @@ QWidget* ContentView::makeToolbar(QWidget* parent) {
     row->addWidget(pill);
     row->addStretch(1);
 
-    auto* tags = new QAction(Icons::systemImage("tag"), QStringLiteral("Tags"), this);
+    auto* tags = new QAction(Icons::tintedIcon(Icons::systemImage("tag"), Palette::blue()),
+                             QStringLiteral("Tags"), this);
     tags->setShortcut(commandKey(Qt::Key_T));
     tags->setShortcutContext(Qt::WindowShortcut);
     tags->setToolTip(tagsHelpText());
@@ -304,12 +305,12 @@ QWidget* ContentView::makeToolbar(QWidget* parent) {
 
     saveStack_ = new QStackedWidget(bar);
     saveButton_ = toolbarButton("saveButton", saveStack_);
-    saveButton_->setIcon(Icons::systemImage("square.and.arrow.down"));
     connect(saveButton_, &QToolButton::clicked, this, &ContentView::save);
     auto* progress = new QProgressBar(saveStack_);
     progress->setObjectName(QStringLiteral("saveProgress"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
+    progress->setAccessibleName(QStringLiteral("Saving"));
     progress->setFixedSize(48, 8);
     saveProgress_ = new QWidget(saveStack_);
     auto* progressRow = new QHBoxLayout(saveProgress_);
@@ -403,6 +404,12 @@ void ContentView::refreshToolbar() {
         Palette::setTextColor(*saveButton_, Palette::red());
     else
         Palette::setSecondaryText(*saveButton_);
+    // The image takes the label's colour.
+    QColor ink = saveButton_->palette().color(QPalette::Active, QPalette::ButtonText);
+    if (ink != saveIconInk_) {
+        saveIconInk_ = ink;
+        saveButton_->setIcon(Icons::tintedIcon(Icons::systemImage("square.and.arrow.down"), ink));
+    }
     saveStack_->setCurrentWidget(look.showsProgress ? saveProgress_ : saveButton_);
     saveStack_->setFixedSize(saveButton_->sizeHint());
 }
@@ -466,6 +473,11 @@ void ContentView::save() {
         if (self && !result)
             self->showExportError(QString::fromStdString(result.error()));
     });
+}
+
+void ContentView::saveFromKey() {
+    if (saveButton_->isEnabled())
+        save();
 }
 
 void ContentView::showExportError(const QString& message) {

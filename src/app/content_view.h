@@ -3,6 +3,7 @@
 #include "app/keyboard_shortcuts_help_view.h"
 #include "library/roland_library.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -82,6 +83,8 @@ public:
 
     // The Save button: saves, and shows "Couldn't Save" when the save fails.
     void save();
+    // The save key: the Save button's action, when the button can be pressed.
+    void saveFromKey();
     // Runs once when the window first appears: reopens the remembered card, then selects the
     // remembered kit when none is selected.
     void start();
@@ -148,6 +151,7 @@ private:
     QToolButton* tagsButton_ = nullptr;
     QStackedWidget* saveStack_ = nullptr;
     QToolButton* saveButton_ = nullptr;
+    QColor saveIconInk_;
     QWidget* saveProgress_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QStackedWidget* content_ = nullptr;

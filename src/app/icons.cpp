@@ -1,160 +1,122 @@
 #include "app/icons.h"
 
-#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
-#include <QStyle>
+#include <QPixmapCache>
+#include <QSvgRenderer>
 
 #include <array>
 #include <initializer_list>
-#include <variant>
+#include <memory>
 
 namespace padwright {
 
 namespace {
 
-using Drawing = void (*)(QPainter& painter, double size, const QColor& ink);
-
-// A 3 × 3 grid of squares: the pad grid.
-void drawGrid(QPainter& painter, double size, const QColor& ink, bool filled) {
-    double cell = size / 3.0;
-    double gap = size / 10.0;
-    if (filled) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink);
-    } else {
-        painter.setPen(QPen(ink, qMax(1.0, size / 32.0)));
-        painter.setBrush(Qt::NoBrush);
-    }
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            QRectF box(column * cell + gap / 2, row * cell + gap / 2, cell - gap, cell - gap);
-            painter.drawRoundedRect(box, gap / 2, gap / 2);
-        }
-    }
-}
-
-void drawOutlinedGrid(QPainter& painter, double size, const QColor& ink) {
-    drawGrid(painter, size, ink, false);
-}
-
-void drawFilledGrid(QPainter& painter, double size, const QColor& ink) {
-    drawGrid(painter, size, ink, true);
-}
-
-// A luggage tag with its hole, pointing left.
-void drawTag(QPainter& painter, double size, const QColor& ink) {
-    double m = size / 8.0;
-    QPainterPath tag;
-    tag.moveTo(m, size / 2);
-    tag.lineTo(size * 0.4, m);
-    tag.lineTo(size - m, m);
-    tag.lineTo(size - m, size - m);
-    tag.lineTo(size * 0.4, size - m);
-    tag.closeSubpath();
-    painter.setPen(QPen(ink, qMax(1.0, size / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(tag);
-    painter.setBrush(ink);
-    painter.drawEllipse(QPointF(size * 0.4, size / 2), size / 14.0, size / 14.0);
-}
-
-void drawPlus(QPainter& painter, double size, const QColor& ink) {
-    painter.setPen(QPen(ink, qMax(1.5, size / 9.0), Qt::SolidLine, Qt::RoundCap));
-    double m = size / 5.0;
-    painter.drawLine(QPointF(size / 2, m), QPointF(size / 2, size - m));
-    painter.drawLine(QPointF(m, size / 2), QPointF(size - m, size / 2));
-}
-
-void drawPlusInCircle(QPainter& painter, double size, const QColor& ink) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    painter.drawEllipse(QRectF(0, 0, size, size).adjusted(1, 1, -1, -1));
-    painter.setPen(QPen(QApplication::palette().color(QPalette::Base), qMax(1.5, size / 9.0),
-                        Qt::SolidLine, Qt::RoundCap));
-    double m = size * 0.28;
-    painter.drawLine(QPointF(size / 2, m), QPointF(size / 2, size - m));
-    painter.drawLine(QPointF(m, size / 2), QPointF(size - m, size / 2));
-}
-
-// Two overlapping squares: a copy.
-void drawTwoSquares(QPainter& painter, double size, const QColor& ink) {
-    painter.setPen(QPen(ink, qMax(1.0, size / 14.0)));
-    painter.setBrush(Qt::NoBrush);
-    double side = size * 0.58;
-    double r = size / 10.0;
-    painter.drawRoundedRect(QRectF(size * 0.1, size * 0.1, side, side), r, r);
-    painter.drawRoundedRect(QRectF(size * 0.32, size * 0.32, side, side), r, r);
-}
-
-void drawPencil(QPainter& painter, double size, const QColor& ink) {
-    painter.setPen(QPen(ink, qMax(1.0, size / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath pencil;
-    pencil.moveTo(size * 0.15, size * 0.85);
-    pencil.lineTo(size * 0.22, size * 0.62);
-    pencil.lineTo(size * 0.7, size * 0.14);
-    pencil.lineTo(size * 0.86, size * 0.3);
-    pencil.lineTo(size * 0.38, size * 0.78);
-    pencil.closeSubpath();
-    painter.drawPath(pencil);
-}
-
-QIcon drawn(Drawing drawing) {
-    QIcon icon;
-    QColor ink = QApplication::palette().color(QPalette::WindowText);
-    for (int size : {16, 32, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawing(painter, size, ink);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 struct Entry {
     std::string_view name;
     std::initializer_list<const char*> themeNames;
-    std::variant<QStyle::StandardPixmap, Drawing> fallback;
 };
 
-const std::array<Entry, 18>& table() {
-    static const std::array<Entry, 18> entries{{
-        {"internaldrive.fill", {"drive-removable-media", "drive-harddisk"}, QStyle::SP_DriveHDIcon},
-        {"tag", {"tag", "tag-symbolic"}, drawTag},
-        {"square.and.arrow.down", {"document-save"}, QStyle::SP_DialogSaveButton},
-        {"square.and.arrow.down.on.square", {"document-save-as", "document-save"},
-         QStyle::SP_DialogSaveButton},
-        {"square.grid.3x3", {"view-grid-symbolic", "view-grid", "view-app-grid"}, drawOutlinedGrid},
-        {"square.grid.3x3.fill", {"view-app-grid-symbolic", "view-app-grid", "view-grid"},
-         drawFilledGrid},
-        {"square.on.square", {"edit-copy"}, drawTwoSquares},
-        {"play.fill", {"media-playback-start"}, QStyle::SP_MediaPlay},
-        {"stop.fill", {"media-playback-stop"}, QStyle::SP_MediaStop},
-        {"trash", {"edit-delete", "user-trash"}, QStyle::SP_TrashIcon},
-        {"plus", {"list-add"}, drawPlus},
-        {"plus.circle.fill", {"list-add", "add"}, drawPlusInCircle},
-        {"magnifyingglass", {"edit-find", "system-search"}, QStyle::SP_FileDialogContentsView},
-        {"xmark.circle.fill", {"edit-clear", "window-close"}, QStyle::SP_LineEditClearButton},
-        {"waveform", {"audio-x-generic", "audio-volume-high"}, QStyle::SP_MediaVolume},
-        {"pencil", {"document-edit", "edit-rename"}, drawPencil},
-        {"arrow.up.circle", {"go-up"}, QStyle::SP_ArrowUp},
-        {"arrow.right", {"go-next"}, QStyle::SP_ArrowRight},
-    }};
-    return entries;
-}
+// One line a name: the system image name (and the shipped SVG's file name), then the theme
+// names to try first.
+constexpr std::array entries{
+    Entry{"internaldrive.fill", {"drive-removable-media", "drive-harddisk"}},
+    Entry{"tag", {"tag", "tag-symbolic"}},
+    Entry{"square.and.arrow.down", {"document-save"}},
+    Entry{"square.and.arrow.down.on.square", {"document-import", "document-open"}},
+    Entry{"square.grid.3x3", {"view-grid-symbolic", "view-grid"}},
+    Entry{"square.grid.3x3.fill", {"view-app-grid-symbolic", "view-app-grid"}},
+    Entry{"square.on.square", {"edit-copy"}},
+    Entry{"play.fill", {"media-playback-start"}},
+    Entry{"stop.fill", {"media-playback-stop"}},
+    Entry{"trash", {"edit-delete", "user-trash"}},
+    Entry{"plus", {"list-add"}},
+    Entry{"plus.circle.fill", {"list-add"}},
+    Entry{"magnifyingglass", {"edit-find", "system-search"}},
+    Entry{"xmark.circle.fill", {"edit-clear"}},
+    Entry{"waveform", {"audio-x-generic"}},
+    Entry{"pencil", {"document-edit", "edit-rename"}},
+    Entry{"arrow.up.circle", {"go-up"}},
+    Entry{"arrow.right", {"go-next"}},
+    Entry{"ellipsis", {"view-more-horizontal-symbolic", "view-more-symbolic"}},
+};
 
 const Entry* find(std::string_view name) {
-    for (const Entry& entry : table()) {
+    for (const Entry& entry : entries) {
         if (entry.name == name)
             return &entry;
     }
     return nullptr;
 }
+
+QString shippedFile(std::string_view name) {
+    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name.data(), qsizetype(name.size())));
+}
+
+// A shipped one-colour SVG, drawn in the palette's text colour of the mode.
+class ShippedIconEngine final : public QIconEngine {
+public:
+    explicit ShippedIconEngine(QString file)
+        : file_(std::move(file)), renderer_(std::make_shared<QSvgRenderer>(file_)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap(rect.size() * ratio, mode, state);
+        painter->drawPixmap(rect, image);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        QColor ink = inkFor(mode);
+        QString key = QStringLiteral("padwright-icon:%1:%2x%3:%4")
+                          .arg(file_)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(ink.rgba());
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached))
+            return cached;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        int side = qMin(size.width(), size.height());
+        QRectF box((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side);
+        renderer_->render(&painter, box);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), ink);
+        painter.end();
+        QPixmap result = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, result);
+        return result;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new ShippedIconEngine(*this); }
+    QString key() const override { return QStringLiteral("padwright-shipped"); }
+    bool isNull() override { return !renderer_->isValid(); }
+
+private:
+    static QColor inkFor(QIcon::Mode mode) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled:
+            return palette.color(QPalette::Disabled, QPalette::WindowText);
+        case QIcon::Selected:
+            return palette.color(QPalette::HighlightedText);
+        default:
+            return palette.color(QPalette::WindowText);
+        }
+    }
+
+    QString file_;
+    std::shared_ptr<QSvgRenderer> renderer_;
+};
 
 } // namespace
 
@@ -167,9 +129,16 @@ QIcon Icons::systemImage(std::string_view name) {
         if (QIcon::hasThemeIcon(themed))
             return QIcon::fromTheme(themed);
     }
-    if (const auto* drawing = std::get_if<Drawing>(&entry->fallback))
-        return drawn(*drawing);
-    return QApplication::style()->standardIcon(std::get<QStyle::StandardPixmap>(entry->fallback));
+    return shipped(name);
+}
+
+QIcon Icons::shipped(std::string_view name) {
+    if (!find(name))
+        return {};
+    QString file = shippedFile(name);
+    if (!QFile::exists(file))
+        return {};
+    return QIcon(new ShippedIconEngine(file));
 }
 
 QPixmap Icons::tinted(const QIcon& icon, int size, const QColor& colour) {
@@ -181,8 +150,23 @@ QPixmap Icons::tinted(const QIcon& icon, int size, const QColor& colour) {
     return pixmap;
 }
 
+QIcon Icons::tintedIcon(const QIcon& icon, const QColor& colour) {
+    QIcon result;
+    for (int size : {16, 20, 24, 32, 48, 64})
+        result.addPixmap(tinted(icon, size, colour));
+    return result;
+}
+
 bool Icons::contains(std::string_view name) {
     return find(name) != nullptr;
+}
+
+std::vector<std::string_view> Icons::names() {
+    std::vector<std::string_view> result;
+    result.reserve(entries.size());
+    for (const Entry& entry : entries)
+        result.push_back(entry.name);
+    return result;
 }
 
 } // namespace padwright

@@ -19,6 +19,7 @@ MainWindow::MainWindow(RolandLibrary& library, Preferences& preferences,
         handlers.quit = [this] { close(); };
     content_ = new ContentView(library, preferences, std::move(columns), this);
     setCentralWidget(content_);
+    handlers.saveFromKey = [this] { content_->saveFromKey(); };
     commands_ = new MenuCommands(library, std::move(handlers), history, this);
     commands_->populate(*menuBar());
 }

@@ -3,6 +3,7 @@
 #include "platform/undo_event_grouping.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -60,6 +61,8 @@ MenuCommands::MenuCommands(RolandLibrary& library, Handlers handlers, UndoEventG
     pasteSound_ = makeAction(QStringLiteral("Paste Sound"), {}, [this] { pasteSound(); });
     save_ = makeAction(QStringLiteral("Save to SPD-SX"), commandKey(Qt::Key_S),
                        [this] { saveToCard(); });
+    // The item shows the key, but the key itself goes to the window's save action.
+    save_->installEventFilter(this);
     shortcuts_ = makeAction(QStringLiteral("Keyboard Shortcuts"), commandKey(Qt::Key_Slash),
                             [this] { library_.setShowingShortcutsHelp(true); });
     about_ = makeAction(QStringLiteral("About Padwright"), {}, [this] {
@@ -99,6 +102,14 @@ QAction* MenuCommands::makeAction(const QString& title, const QKeySequence& shor
     }
     connect(action, &QAction::triggered, this, [trigger = std::move(trigger)] { trigger(); });
     return action;
+}
+
+bool MenuCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == save_ && event->type() == QEvent::Shortcut && handlers_.saveFromKey) {
+        handlers_.saveFromKey();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuCommands::populate(QMenuBar& menuBar) {

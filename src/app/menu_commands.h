@@ -45,6 +45,9 @@ public:
         std::function<void()> showAbout;
         std::function<void()> checkForUpdates;
         std::function<void()> quit;
+        // What the save key runs: the window's save action, which reports a failure. Without
+        // it the key runs "Save to SPD-SX".
+        std::function<void()> saveFromKey;
     };
 
     // The enabling rules, read from the library's current state.
@@ -80,6 +83,9 @@ public:
     QAction* updatesAction() const noexcept { return updates_; }
     QAction* preferencesAction() const noexcept { return preferences_; }
     QAction* quitAction() const noexcept { return quit_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* makeAction(const QString& title, const QKeySequence& shortcut,

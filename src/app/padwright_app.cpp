@@ -5,7 +5,6 @@
 #include "app/preferences_view.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 namespace padwright {
 
@@ -33,17 +32,8 @@ void PadwrightApp::show() {
 }
 
 void PadwrightApp::showPreferences() {
-    if (!preferences_) {
-        // A window of its own, owned by the main window so that closing the main window still
-        // ends the application.
-        auto* window = new QWidget(window_.get(), Qt::Window);
-        window->setWindowTitle(QStringLiteral("Preferences"));
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new PreferencesView(library_, window));
-        window->setFixedSize(window->sizeHint());
-        preferences_ = window;
-    }
+    if (!preferences_)
+        preferences_ = PreferencesView::makeWindow(library_, window_.get());
     preferences_->show();
     preferences_->raise();
     preferences_->activateWindow();

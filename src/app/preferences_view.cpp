@@ -52,6 +52,16 @@ std::optional<int> PreferencesView::intervalOptionIndex(double seconds) {
     return std::nullopt;
 }
 
+QWidget* PreferencesView::makeWindow(RolandLibrary& library, QWidget* owner) {
+    auto* window = new QWidget(owner, Qt::Window);
+    window->setWindowTitle(QStringLiteral("Preferences"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PreferencesView(library, window));
+    window->setFixedSize(window->sizeHint());
+    return window;
+}
+
 bool PreferencesView::backupFolderExists(const std::filesystem::path& folder) {
     std::error_code ec;
     return !folder.empty() && std::filesystem::exists(std::filesystem::symlink_status(folder, ec));

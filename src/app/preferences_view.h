@@ -31,6 +31,10 @@ public:
 
     explicit PreferencesView(RolandLibrary& library, QWidget* parent = nullptr);
 
+    // The preferences window: a window of its own holding the view, owned by owner (the main
+    // window, so that closing the main window still ends the application).
+    static QWidget* makeWindow(RolandLibrary& library, QWidget* owner);
+
     // "15 seconds", "30 seconds", "1 minute", "5 minutes".
     static const std::array<IntervalOption, 4>& intervalOptions();
     // The option whose value equals the interval exactly; none for any other interval.

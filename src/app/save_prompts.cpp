@@ -1,11 +1,11 @@
 #include "app/save_prompts.h"
 
+#include "app/alert.h"
 #include "library/roland_library.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace padwright {
 
@@ -23,24 +23,7 @@ QString unsavedChangesQuestion(UnsavedChangesReason reason) {
 
 QMessageBox* showCouldntSaveAlert(QWidget* parent, const QString& message,
                                   std::function<void()> dismissed) {
-    const QString title = QStringLiteral("Couldn't Save");
-    // The title is also the alert's own text: macOS shows no title on a message box.
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    alert->setObjectName(QStringLiteral("couldntSaveAlert"));
-    alert->setTextFormat(Qt::PlainText);
-    // The informative text is read as rich text when it looks like it; the message is plain.
-    alert->setInformativeText(Qt::convertFromPlainText(message));
-    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    alert->setDefaultButton(ok);
-    alert->setEscapeButton(ok);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(alert, &QDialog::finished, alert, [dismissed = std::move(dismissed)] {
-        if (dismissed)
-            dismissed();
-    });
-    alert->open();
-    return alert;
+    return Alert::show(parent, QStringLiteral("Couldn't Save"), message, std::move(dismissed));
 }
 
 QMessageBox* settleUnsavedChanges(QWidget* parent, RolandLibrary& library,

@@ -13,10 +13,13 @@ namespace padwright {
 namespace {
 
 // The layout asks a centred label for its height at the layout's full width, where the text
-// takes one line; the height it needs at its own width is fixed here instead.
+// takes one line; the height it needs at its own width is fixed here instead. An empty label
+// has no height for a width (it is hidden then).
 void setWrappedText(QLabel& label, const QString& text) {
     label.setText(text);
-    label.setFixedHeight(label.heightForWidth(WelcomeView::textWidth));
+    int height = label.heightForWidth(WelcomeView::textWidth);
+    if (height >= 0)
+        label.setFixedHeight(height);
 }
 
 QLabel* centredText(const QString& text, QWidget* parent) {

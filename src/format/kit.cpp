@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -187,10 +188,19 @@ void Kit::setFxParam(int unit, int index, std::int64_t value) {
     node.setChildText(fxParamElement(unit, index), decimal(value));
 }
 
+std::string Kit::oneBasedSlot() const {
+    // The largest slot has no successor in 64 bits; its unsigned one is exact.
+    if (slot == std::numeric_limits<std::int64_t>::max())
+        return std::to_string(static_cast<std::uint64_t>(slot) + 1);
+    return std::to_string(slot + 1);
+}
+
 std::string Kit::displayNumber() const {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%03lld", static_cast<long long>(slot) + 1);
-    return buffer;
+    // As "%03d": at least three characters, the zeros after the sign.
+    std::string number = oneBasedSlot();
+    if (number.size() < 3)
+        number.insert(number.front() == '-' ? 1 : 0, 3 - number.size(), '0');
+    return number;
 }
 
 std::vector<Pad> Kit::pads() const {

@@ -102,6 +102,8 @@ struct Kit {
 
     // "001" for slot 0, "1000" for slot 999.
     std::string displayNumber() const;
+    // slot + 1 in decimal ("1" for slot 0), also for the largest slot a file name can give.
+    std::string oneBasedSlot() const;
 
     std::vector<Pad> pads() const;
     std::int64_t padCount() const;

@@ -196,6 +196,14 @@ std::string caseFold(std::string_view s, bool turkic) {
     return out;
 }
 
+std::string fileNameKey(std::string_view name) {
+    if (isAscii(name))
+        return lowercase(name);
+    if (!isValidUtf8(name))
+        return caseFold(nfc(repairUtf8(name)));
+    return caseFold(nfc(name));
+}
+
 bool defaultLocaleIsTurkic() {
     const std::string_view language = icu::Locale::getDefault().getLanguage();
     return language == "tr" || language == "az";

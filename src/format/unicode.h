@@ -50,6 +50,10 @@ namespace padwright::unicode {
 // dotless i fold as Turkish and Azerbaijani write them.
 std::string caseFold(std::string_view s, bool turkic = false);
 
+// The key under which two file names are the same name on the card: NFC, then full case
+// folding. Bytes that are not UTF-8 are repaired first (so such names may share a key).
+std::string fileNameKey(std::string_view name);
+
 // True when the user's locale folds the letter i the Turkish way.
 bool defaultLocaleIsTurkic();
 

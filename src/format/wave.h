@@ -3,6 +3,8 @@
 #include "spd_node.h"
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,21 @@ struct Wave {
 
     static constexpr int kNameLength = 12;
 
+    // Callers hold numbers for which checkedGlobalIndex has a value: the loader skips others.
     static constexpr std::int64_t makeGlobalIndex(std::int64_t bank, std::int64_t fileNumber) {
         return bank * 100 + fileNumber;
+    }
+    // bank × 100 + fileNumber, or none when bank × 100 or the sum does not fit 64 bits.
+    static constexpr std::optional<std::int64_t> checkedGlobalIndex(std::int64_t bank,
+                                                                    std::int64_t fileNumber) {
+        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+        if (bank > kMax / 100 || bank < kMin / 100)
+            return std::nullopt;
+        const std::int64_t scaled = bank * 100;
+        if ((fileNumber > 0 && scaled > kMax - fileNumber) || (fileNumber < 0 && scaled < kMin - fileNumber))
+            return std::nullopt;
+        return scaled + fileNumber;
     }
     std::int64_t globalIndex() const { return makeGlobalIndex(bank, fileNumber); }
     std::int64_t id() const { return globalIndex(); }

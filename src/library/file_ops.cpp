@@ -263,24 +263,36 @@ bool isPlainFileName(std::string_view name) {
            name.find(static_cast<char>(fs::path::preferred_separator)) == std::string_view::npos;
 }
 
+std::string cardFileName(std::string_view name) {
+    constexpr std::string_view kRefused = "?:*\"<>|\\";
+    std::string safe(name);
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos)
+            c = '_';
+    for (auto it = safe.rbegin(); it != safe.rend() && (*it == '.' || *it == ' '); ++it)
+        *it = '_';
+    return safe;
+}
+
 std::string lastComponent(std::string_view path) {
     std::size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::optional<fs::path> resolveInside(const fs::path& base, std::string_view relative) {
+std::optional<fs::path> resolveInside(const fs::path& root, const fs::path& folder,
+                                      std::string_view relative) {
     if (!isUsablePath(relative))
         return std::nullopt;
-    fs::path joined = base / fs::path(std::string(relative));
     std::error_code ec;
-    fs::path realBase = fs::weakly_canonical(base, ec);
+    const fs::path realRoot = fs::weakly_canonical(root, ec);
     if (ec)
         return std::nullopt;
-    fs::path real = fs::weakly_canonical(joined, ec);
-    if (ec)
+    // A path that names the folder itself names no file.
+    const fs::path normal = fs::path(std::string(relative)).lexically_normal();
+    if (normal.empty() || normal == ".")
         return std::nullopt;
-    fs::path inside = real.lexically_relative(realBase);
-    if (inside.empty() || inside == "." || *inside.begin() == "..")
+    fs::path joined = root / folder / normal;
+    if (containment(joined, realRoot))
         return std::nullopt;
     return joined;
 }
@@ -291,13 +303,15 @@ fs::path resolved(const fs::path& folder) {
     return ec ? folder : real;
 }
 
-bool staysInside(const fs::path& item, const fs::path& realBase) {
+std::error_code containment(const fs::path& item, const fs::path& realBase) {
     std::error_code ec;
     fs::path real = fs::weakly_canonical(item, ec);
     if (ec)
-        return false;
+        return ec;
     fs::path inside = real.lexically_relative(realBase);
-    return !inside.empty() && *inside.begin() != "..";
+    if (inside.empty() || *inside.begin() == "..")
+        return makeErrorCode(FileProblem::leadsOutsideCard);
+    return {};
 }
 
 void writeAtomically(const fs::path& target, std::string_view bytes, const fs::path& base) {

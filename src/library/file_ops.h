@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The file work of saving, importing and exporting. Every failure that matters is thrown as a
 // FileError naming the file relative to a base folder (the card root, the export folder) where
@@ -27,19 +28,29 @@ inline std::string threeDigits(std::int64_t n) { return zeroPadded(n, 3); }
 // True when the name is a plain file name: not empty, not "." or "..", and without a path
 // separator.
 bool isPlainFileName(std::string_view name);
+// The name with what FAT and exFAT refuse in a file name replaced by "_": the characters
+// ? : * " < > | \ and control characters, and a dot or space at the end.
+std::string cardFileName(std::string_view name);
 // The part of a path text after its last "/".
 std::string lastComponent(std::string_view path);
 
-// base / relative when relative is usable (isUsablePath) and the result, symbolic links
-// resolved, stays inside base. Nothing has to exist.
-std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& base,
+// root / folder / relative when relative is usable (isUsablePath) and the result, symbolic
+// links resolved, lies inside the card root: a link anywhere on the way (the folder itself
+// included) that leads out of the card makes it none. Nothing has to exist.
+std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root,
+                                                   const std::filesystem::path& folder,
                                                    std::string_view relative);
 // The folder with every symbolic link resolved, as far as it exists; the path as given when
 // that fails.
 std::filesystem::path resolved(const std::filesystem::path& folder);
-// True when the item, symbolic links resolved, is realBase (resolved already) or lies inside
-// it. Nothing has to exist.
-bool staysInside(const std::filesystem::path& item, const std::filesystem::path& realBase);
+// Why the item, symbolic links resolved, is not realBase (resolved already) or inside it:
+// nothing when it is, the system's reason when its links cannot be resolved (a loop of links),
+// else leadsOutsideCard. Nothing has to exist.
+std::error_code containment(const std::filesystem::path& item, const std::filesystem::path& realBase);
+// True when containment finds nothing wrong.
+inline bool staysInside(const std::filesystem::path& item, const std::filesystem::path& realBase) {
+    return !containment(item, realBase);
+}
 
 // Writes bytes to a temporary file beside the target, flushes it to disk, renames it over the
 // target and flushes the folder, so the old file stays whole until the new one is complete.

@@ -51,7 +51,8 @@ std::string FileError::relativeName(const std::filesystem::path& file,
                                     const std::filesystem::path& base) {
     if (!base.empty()) {
         auto relative = file.lexically_relative(base);
-        if (!relative.empty() && *relative.begin() != "..")
+        // The base itself is named by its whole path, not as ".".
+        if (!relative.empty() && relative != "." && *relative.begin() != "..")
             return relative.generic_string();
     }
     return file.string();

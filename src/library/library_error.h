@@ -59,7 +59,8 @@ public:
     const std::error_code& reason() const noexcept { return reason_; }
     const std::string& file() const noexcept { return file_; }
 
-    // The file named relative to base when it lies inside it, else the whole path.
+    // The file named relative to base when it lies inside it (and is not base itself), else
+    // the whole path.
     static std::string relativeName(const std::filesystem::path& file,
                                     const std::filesystem::path& base);
 

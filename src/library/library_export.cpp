@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 fs::path RolandLibrary::exportTarget(const fs::path& chosenFolder, const Kit& kit) {
     std::string name = kit.name();
     if (!fileops::isPlainFileName(name))
-        name = "Kit " + std::to_string(kit.slot + 1);
+        name = "Kit " + kit.oneBasedSlot();
     return chosenFolder / fs::path(name);
 }
 
@@ -64,7 +64,6 @@ void RolandLibrary::exportKit(std::int64_t slot, const fs::path& target, Complet
 
 void RolandLibrary::writeKitPackage(const KitExportSnapshot& snapshot) {
     const fs::path& target = snapshot.target;
-    const fs::path data = snapshot.root / "WAVE" / "DATA";
     fileops::createFolders(target, target);
 
     const SpdDocument kitDocument = fileops::documentFor(
@@ -97,7 +96,7 @@ void RolandLibrary::writeKitPackage(const KitExportSnapshot& snapshot) {
         if (wave.isPending) {
             if (auto staged = snapshot.stagedAudioFiles.find(g); staged != snapshot.stagedAudioFiles.end())
                 source = staged->second;
-        } else if (auto onCard = fileops::resolveInside(data, path)) {
+        } else if (auto onCard = fileops::resolveInside(snapshot.root, fs::path("WAVE") / "DATA", path)) {
             std::error_code ec;
             if (!fs::is_directory(*onCard, ec))
                 source = *onCard;

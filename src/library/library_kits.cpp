@@ -1,5 +1,6 @@
 #include "library/roland_library.h"
 
+#include "library/file_ops.h"
 #include "library/library_internal.h"
 
 #include <algorithm>
@@ -8,15 +9,24 @@
 namespace padwright {
 
 std::optional<std::int64_t> RolandLibrary::firstFreeKitSlot() const {
+    // A slot whose file name the open skipped (KIT001.SPD on a card that ignores case) is
+    // not free: saving a kit there would replace that file.
+    auto unreadFile = [this](std::int64_t slot) {
+        return !unreadCardFiles_.empty() && unreadCardFiles_.contains("kit/kit" + fileops::threeDigits(slot) + ".spd");
+    };
     // kits is sorted by slot, so one pass finds the first gap.
     std::int64_t candidate = 0;
     for (const Kit& kit : kits_) {
         if (kit.slot < candidate)
             continue;
+        while (candidate < kit.slot && unreadFile(candidate))
+            ++candidate;
         if (kit.slot > candidate)
             break;
         ++candidate;
     }
+    while (candidate < kitSlotCount && unreadFile(candidate))
+        ++candidate;
     if (candidate >= kitSlotCount)
         return std::nullopt;
     return candidate;

@@ -1,5 +1,6 @@
 #include "library/roland_library.h"
 
+#include "format/unicode.h"
 #include "library/file_ops.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -156,12 +158,12 @@ constexpr std::size_t kMaxCardFileBytes = 16u << 20;
 
 // One file to read and parse, with what came of it.
 struct FileJob {
-    FileJob(const ListedFolder* folder, std::string name, bool leadsOutside)
-        : folder(folder), name(std::move(name)), leadsOutside(leadsOutside) {}
+    FileJob(const ListedFolder* folder, std::string name, std::error_code refusal)
+        : folder(folder), name(std::move(name)), refusal(refusal) {}
 
     const ListedFolder* folder = nullptr; // the folder it was listed in; none: name is the path
     std::string name;
-    bool leadsOutside = false; // a link out of the card: refused instead of read
+    std::error_code refusal; // a link out of the card or a loop of links: refused, not read
     std::optional<SpdDocument> document;
     SpdNode root; // a second handle on the document's root, for the model
     std::exception_ptr error;
@@ -234,9 +236,8 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
 #endif
 }
 
-FileError outsideTheCard(const fs::path& item, const fs::path& root) {
-    return FileError("read", FileError::relativeName(item, root),
-                     makeErrorCode(FileProblem::leadsOutsideCard));
+FileError refused(const fs::path& item, const fs::path& root, std::error_code reason) {
+    return FileError("read", FileError::relativeName(item, root), reason);
 }
 
 // The card files of one folder: the kits, the samples of one bank, or the tag list alone.
@@ -246,10 +247,29 @@ struct FileGroup {
     std::vector<FileJob> jobs;
     std::vector<std::int64_t> numbers; // per job: the kit slot, or the sample's file number
     std::vector<fs::path> temporaries; // left by interrupted writes
+    std::vector<fs::path> unread;      // skipped, with a name the system writes files by
     std::exception_ptr listingError;
 };
 
 enum class GroupKind { kits, bank };
+
+// True when the text is one or more ASCII digits.
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when a skipped entry's name, without regard to case, has the form of the files the
+// system writes into the folder ("kit007.spd", "07.spd"): on a card that ignores case, writing
+// such a file would replace the entry.
+bool namesAWrittenFile(std::string_view name, GroupKind kind) {
+    const std::string folded = unicode::fileNameKey(name);
+    auto stem = spdStem(folded);
+    if (!stem)
+        return false;
+    if (kind == GroupKind::kits)
+        return stem->starts_with("kit") && allDigits(stem->substr(3));
+    return allDigits(*stem);
+}
 
 // Lists the group's folder and picks its card files by name. Whether an entry is a link that
 // leads out of the card is asked of leadsOutside.
@@ -259,17 +279,28 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
     group.folder = std::make_unique<ListedFolder>(folder, budget);
     const ListedFolder& listed = *group.folder;
     for (const ListedEntry& entry : listed.entries()) {
+        auto skip = [&] {
+            if (namesAWrittenFile(entry.name, kind))
+                group.unread.push_back(listed.path() / entry.name);
+        };
         auto stem = spdStem(entry.name);
         if (!stem) {
             if (!entry.isLink && fileops::isTemporaryName(entry.name))
                 group.temporaries.push_back(listed.path() / entry.name);
+            else
+                skip();
             continue;
         }
-        if (kind == GroupKind::kits && !stem->starts_with("kit"))
+        if (kind == GroupKind::kits && !stem->starts_with("kit")) {
+            skip();
             continue;
+        }
         auto number = numberIn(kind == GroupKind::kits ? stem->substr(3) : *stem);
-        if (!number)
+        // A sample number whose globalIndex would not fit 64 bits is no number the card can use.
+        if (!number || (kind == GroupKind::bank && !Wave::checkedGlobalIndex(group.bank, *number))) {
+            skip();
             continue;
+        }
         group.numbers.push_back(*number);
         group.jobs.emplace_back(&listed, entry.name, leadsOutside(listed, entry));
     }
@@ -325,8 +356,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
                 return;
             FileJob& job = jobAt(i);
             try {
-                if (job.leadsOutside)
-                    throw outsideTheCard(job.file(), root);
+                if (job.refusal)
+                    throw refused(job.file(), root, job.refusal);
                 job.document = SpdDocument::parse(readBytes(job, root));
                 job.root = job.document->root;
             } catch (...) {
@@ -412,16 +443,25 @@ void RolandLibrary::load(const fs::path& folder) {
     const fs::path root = *found;
     std::error_code ignored;
 
-    // Nothing is read through a symbolic link that leads out of the card: not the folders the
-    // card's files are in, and not the files. Only links are resolved, so a card without any
+    // Nothing is read through a symbolic link that leads out of the card or into a loop: not
+    // the card's folders, and not the files. Only links are resolved, so a card without any
     // costs nothing more to open.
     const fs::path realRoot = fileops::resolved(root);
-    for (const char* folder : {"KIT", "WAVE/PRM", "SYSTEM"})
-        if (!fileops::staysInside(root / folder, realRoot))
-            throw outsideTheCard(root / folder, root);
+    for (const char* folder : {"KIT", "WAVE", "WAVE/PRM", "WAVE/DATA", "SYSTEM"})
+        if (std::error_code reason = fileops::containment(root / folder, realRoot))
+            throw refused(root / folder, root, reason);
     auto leadsOutside = [&](const ListedFolder& listed, const ListedEntry& entry) {
-        return entry.isLink && !fileops::staysInside(listed.path() / entry.name, realRoot);
+        return entry.isLink ? fileops::containment(listed.path() / entry.name, realRoot) : std::error_code();
     };
+    // The audio bank folders, which the open does not read, are checked like the others.
+    {
+        OpenFolderBudget budget;
+        const ListedFolder dataFolder(root / "WAVE" / "DATA", budget);
+        for (const ListedEntry& bankEntry : dataFolder.entries())
+            if (numberIn(bankEntry.name))
+                if (std::error_code reason = leadsOutside(dataFolder, bankEntry))
+                    throw refused(dataFolder.path() / bankEntry.name, root, reason);
+    }
 
     // Gather every file in the order a one-by-one load reads them: kits, samples, tag list. The
     // bank folders are listed on every core, as the files are read.
@@ -432,18 +472,19 @@ void RolandLibrary::load(const fs::path& folder) {
     std::vector<fs::path> bankPaths;
     for (const ListedEntry& bankEntry : prmFolder.entries()) {
         auto bank = numberIn(bankEntry.name);
-        if (!bank)
+        if (!bank || !Wave::checkedGlobalIndex(*bank, 0))
             continue;
-        if (leadsOutside(prmFolder, bankEntry))
-            throw outsideTheCard(prmFolder.path() / bankEntry.name, root);
+        if (std::error_code reason = leadsOutside(prmFolder, bankEntry))
+            throw refused(prmFolder.path() / bankEntry.name, root, reason);
         groups.emplace_back().bank = *bank;
         bankPaths.push_back(prmFolder.path() / bankEntry.name);
     }
     const std::size_t lastBank = groups.size();
     const fs::path tagListFile = root / "SYSTEM" / "tag_list.spd";
     groups.emplace_back().jobs.emplace_back(nullptr, tagListFile.string(),
-                                            fs::is_symlink(fs::symlink_status(tagListFile, ignored)) &&
-                                                !fileops::staysInside(tagListFile, realRoot));
+                                            fs::is_symlink(fs::symlink_status(tagListFile, ignored))
+                                                ? fileops::containment(tagListFile, realRoot)
+                                                : std::error_code());
 
     readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside);
     for (const FileGroup& group : groups)
@@ -455,8 +496,12 @@ void RolandLibrary::load(const fs::path& folder) {
                 std::rethrow_exception(job.error);
 
     std::vector<fs::path> temporaries;
-    for (FileGroup& group : groups)
+    std::set<std::string> unread;
+    for (FileGroup& group : groups) {
         std::move(group.temporaries.begin(), group.temporaries.end(), std::back_inserter(temporaries));
+        for (const fs::path& file : group.unread)
+            unread.insert(unicode::fileNameKey(FileError::relativeName(file, root)));
+    }
 
     // The lists in kit and sample order (stable), and the document tables built in key order.
     FileGroup& kitGroup = groups.front();
@@ -509,6 +554,7 @@ void RolandLibrary::load(const fs::path& folder) {
     ++cardGeneration_;
     wavelistFiles_.reset();
     listedTemporaries_ = std::move(temporaries);
+    unreadCardFiles_ = std::move(unread);
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 

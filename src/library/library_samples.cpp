@@ -1,5 +1,6 @@
 #include "library/roland_library.h"
 
+#include "format/unicode.h"
 #include "library/file_ops.h"
 
 #include <set>
@@ -91,22 +92,33 @@ std::string RolandLibrary::uniqueFileName(std::string_view fileName, std::int64_
     if (!extension.empty())
         extension.erase(0, 1);
 
+    // The card ignores case: names are taken under their case-folded key.
     std::set<std::string, std::less<>> taken;
     for (const Wave& wave : waves_)
         if (wave.bank == bank)
-            taken.insert(fileops::lastComponent(wave.path()));
+            taken.insert(unicode::fileNameKey(fileops::lastComponent(wave.path())));
     // Names chosen by imports still copying count as taken as well.
     for (const auto& [number, name] : importReservations_)
         if (number / kFilesPerBank == bank)
-            taken.insert(name);
+            taken.insert(unicode::fileNameKey(name));
 
+    // The card's bank folder, unless a link leads it out of the card: nothing there is looked at.
     std::optional<fs::path> folder;
-    if (rootURL_)
-        folder = *rootURL_ / "WAVE" / "DATA" / fileops::twoDigits(bank);
+    if (rootURL_) {
+        fs::path bankFolder = *rootURL_ / "WAVE" / "DATA" / fileops::twoDigits(bank);
+        if (fileops::staysInside(bankFolder, fileops::resolved(*rootURL_)))
+            folder = std::move(bankFolder);
+    }
+    if (folder) {
+        std::error_code ec;
+        fs::directory_iterator it(*folder, ec);
+        for (fs::directory_iterator end; !ec && it != end; it.increment(ec))
+            taken.insert(unicode::fileNameKey(it->path().filename().string()));
+    }
 
     std::string candidate(fileName);
     for (std::int64_t k = 1;; ++k) {
-        bool inUse = taken.contains(candidate);
+        bool inUse = taken.contains(unicode::fileNameKey(candidate));
         if (!inUse && folder) {
             std::error_code ec;
             inUse = fs::exists(fs::symlink_status(*folder / candidate, ec));
@@ -135,12 +147,20 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
     if (!rootURL_)
         return fail(std::string(LibraryError::text(LibraryError::Code::notLoaded)));
 
-    // The number: the first free one of banks 2 to 99, skipping imports still copying and the
-    // samples the running save writes.
+    // The number: the first free one of banks 2 to 99, skipping imports still copying, the
+    // samples the running save writes, and numbers whose parameter file name the open skipped
+    // (05.SPD on a card that ignores case): saving the sample would replace that file. The
+    // skipped names are kept case-folded, and the names written are lower-case ASCII.
+    auto unreadParameterFile = [this](std::int64_t g) {
+        return !unreadCardFiles_.empty() &&
+               unreadCardFiles_.contains("wave/prm/" + fileops::twoDigits(g / kFilesPerBank) + "/" +
+                                         fileops::twoDigits(g % kFilesPerBank) + ".spd");
+    };
     std::optional<std::int64_t> number;
     for (std::int64_t g = kFirstImportBank * kFilesPerBank;
          g < (kLastImportBank + 1) * kFilesPerBank && !number; ++g)
-        if (findWave(g) == nullptr && !importReservations_.contains(g) && !savingWaves_.contains(g))
+        if (findWave(g) == nullptr && !importReservations_.contains(g) && !savingWaves_.contains(g) &&
+            !unreadParameterFile(g))
             number = g;
     if (!number)
         return fail(std::string(LibraryError::text(LibraryError::Code::noFreeSlot)));
@@ -156,7 +176,9 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
         return fail(FileError("create", "padwright/staging",
                               std::make_error_code(std::errc::no_such_file_or_directory))
                         .what());
-    const std::string fileName = uniqueFileName(sourceName, bank);
+    // The card's file systems refuse some characters: the file gets a name they accept, the
+    // sample keeps the name it was given.
+    const std::string fileName = uniqueFileName(fileops::cardFileName(sourceName), bank);
     const fs::path bankFolder = stagingDir_ / fileops::twoDigits(bank);
     const fs::path staged = bankFolder / fileName;
     importReservations_.emplace(g, fileName);

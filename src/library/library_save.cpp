@@ -41,11 +41,14 @@ public:
             known = checked_.emplace(folder, fileops::staysInside(folder, realRoot_)).first;
         return known->second;
     }
-    // Throws the failure to write the file when the folder it goes into leads outside the card.
+    // Throws the failure to write the file when the folder it goes into leads outside the card
+    // or into a loop of links.
     void requireInside(const fs::path& folder, const fs::path& file) {
-        if (!inside(folder))
-            throw FileError("write", FileError::relativeName(file, root_),
-                            makeErrorCode(FileProblem::leadsOutsideCard));
+        if (inside(folder))
+            return;
+        std::error_code reason = fileops::containment(folder, realRoot_);
+        throw FileError("write", FileError::relativeName(file, root_),
+                        reason ? reason : makeErrorCode(FileProblem::leadsOutsideCard));
     }
 
 private:
@@ -142,12 +145,33 @@ startWavelists(const RolandLibrary::SaveSnapshot& snapshot) {
     return std::async(std::launch::deferred, build);
 }
 
+// The folders the save writes into, checked in the order it writes, before anything on the card
+// is removed: a save that must fail removes nothing.
+void requireTargetsInside(const RolandLibrary::SaveSnapshot& snapshot, CardFolders& folders) {
+    const fs::path& root = snapshot.root;
+    const fs::path prm = root / "WAVE" / "PRM";
+    const fs::path data = root / "WAVE" / "DATA";
+    for (const Wave& wave : snapshot.waves) {
+        const std::string bank = fileops::twoDigits(wave.bank);
+        const bool copiesAudio = wave.isPending && snapshot.stagedAudioFiles.contains(wave.globalIndex());
+        folders.requireInside(prm / bank, prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+        folders.requireInside(data / bank, copiesAudio ? data / bank / fileops::lastComponent(wave.path())
+                                                       : data / bank);
+    }
+    if (!snapshot.kits.empty())
+        folders.requireInside(root / "KIT", root / "KIT" / ("kit" + fileops::threeDigits(snapshot.kits.front().slot) + ".spd"));
+    if (snapshot.tagList && snapshot.tagList->isDirty)
+        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "tag_list.spd");
+    folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "wavelist_name.spd");
+}
+
 void removeDeletedSample(const fs::path& root, const Wave& wave, CardFolders& folders) {
     const fs::path bankFolder = root / "WAVE" / "PRM" / fileops::twoDigits(wave.bank);
     if (folders.inside(bankFolder))
         fileops::removeFile(bankFolder / (fileops::twoDigits(wave.fileNumber) + ".spd"));
-    // Only a file that the path names inside WAVE/DATA goes; never a folder.
-    if (auto audio = fileops::resolveInside(root / "WAVE" / "DATA", wave.path());
+    // Only a file that the path names inside WAVE/DATA goes, never a folder, and nothing that a
+    // link leads out of the card.
+    if (auto audio = fileops::resolveInside(root, fs::path("WAVE") / "DATA", wave.path());
         audio && fileops::isFile(*audio))
         fileops::removeFile(*audio);
 }
@@ -268,6 +292,7 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
     // Waited for before anything returns, also when the save fails.
     auto wavelistFiles = startWavelists(snapshot);
 
+    requireTargetsInside(snapshot, folders);
     if (snapshot.removeTemporaries)
         removeLeftoverTemporaries(root, snapshot.listedTemporaries, folders);
 

@@ -269,8 +269,8 @@ std::optional<fs::path> RolandLibrary::audioURL(const Wave& wave) const {
     if (!rootURL_)
         return std::nullopt;
     // An absolute path or ".." would escape the card, so it counts as unusable, and so does a
-    // path that a symbolic link leads out of the card.
-    return fileops::resolveInside(*rootURL_ / "WAVE" / "DATA", wave.path());
+    // path that a symbolic link (WAVE or WAVE/DATA themselves included) leads out of the card.
+    return fileops::resolveInside(*rootURL_, fs::path("WAVE") / "DATA", wave.path());
 }
 
 } // namespace padwright

@@ -467,6 +467,9 @@ private:
     std::uint64_t temporariesRemovedGeneration_ = 0;
     // Temporary files the open of this card found in the folders it listed.
     std::vector<std::filesystem::path> listedTemporaries_;
+    // The card files the open skipped whose names (relative to the card root, case-folded) the
+    // system could write: a new kit or sample never takes the slot or number of one.
+    std::set<std::string> unreadCardFiles_;
 
     // Preferences.
     bool autoSaveEnabled_ = true;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -192,6 +191,25 @@ TEST_F(ContentViewTest, TheSaveButtonGoesThroughEditSaveAndSuccess) {
               std::string::npos);
 }
 
+// The colour of the icon's inked pixels (they are all one colour).
+QColor inkOf(const QIcon& icon) {
+    QImage image = icon.pixmap(24, 24).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return image.pixelColor(x, y);
+    return {};
+}
+
+TEST_F(ContentViewTest, TheToolbarImagesTakeTheirLabelsColours) {
+    openStandardCard();
+    ContentView& v = view();
+    EXPECT_EQ(inkOf(v.tagsButton()->icon()).rgb(), Palette::blue().rgb());
+    EXPECT_EQ(inkOf(v.saveButton()->icon()).rgb(), Palette::secondaryText(v.palette()).rgb());
+    library.renameKit(0, "Edited");
+    EXPECT_EQ(inkOf(v.saveButton()->icon()).rgb(), Palette::red().rgb());
+}
+
 TEST_F(ContentViewTest, AFailedSaveShowsCouldntSaveAndKeepsTheChanges) {
     openStandardCard();
     view().show();
@@ -205,8 +223,9 @@ TEST_F(ContentViewTest, AFailedSaveShowsCouldntSaveAndKeepsTheChanges) {
     QMessageBox* alert = testing::visibleMessageBox("couldntSaveAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Save"));
-    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Save"));
-    EXPECT_EQ(alert->informativeText(), Qt::convertFromPlainText(*view().showingExportError()));
+    // The title is the window's; the body is the failure's text alone.
+    EXPECT_EQ(alert->text(), *view().showingExportError());
+    EXPECT_TRUE(alert->informativeText().isEmpty());
     EXPECT_EQ(view().saveButton()->text(), QStringLiteral("Save \u25CF"));
     EXPECT_TRUE(view().saveButton()->isEnabled());
 

@@ -3,7 +3,9 @@
 #include "app/main_window.h"
 #include "platform/undo_event_grouping.h"
 
+#include <QAction>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,40 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheWindowOpenAndSaysWhy) {
     EXPECT_FALSE(closeAnswering(QStringLiteral("Save")));
     EXPECT_NE(testing::visibleMessageBox("couldntSaveAlert"), nullptr);
     EXPECT_TRUE(library.hasUnsavedChanges());
+}
+
+// The save key runs the window's save action, which reports a failure; the menu item chosen
+// with the mouse keeps dropping it.
+TEST_F(MainWindowTest, AFailedSaveFromTheKeyShowsCouldntSaveAndFromTheMenuItemNothing) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char* how;
+        std::function<void()> save;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", [this] { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, true},
+        {"the menu item", [this] { window.commands().saveAction()->trigger(); }, false},
+    };
+    library.renameKit(0, "Edited");
+    std::filesystem::remove_all(harness.cardFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(window.commands().saveAction()->isEnabled());
+        c.save();
+        testing::settle(harness);
+        EXPECT_FALSE(library.isExporting());
+        EXPECT_TRUE(library.hasUnsavedChanges());
+        QMessageBox* alert = testing::visibleMessageBox("couldntSaveAlert");
+        EXPECT_EQ(alert != nullptr, c.alert);
+        EXPECT_EQ(window.content().showingExportError().has_value(), c.alert);
+        if (alert) {
+            EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Save"));
+            testing::clickButton(*alert, QStringLiteral("OK"));
+            testing::settle(harness);
+        }
+    }
 }
 
 } // namespace

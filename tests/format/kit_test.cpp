@@ -332,7 +332,10 @@ TEST(KitTest, EffectElementsPerUnit) {
 }
 
 TEST(KitTest, DisplayNumberIsSlotPlusOneWithThreeDigits) {
-    const std::pair<std::int64_t, const char*> cases[] = {{0, "001"}, {41, "042"}, {998, "999"}, {999, "1000"}};
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "001"}, {41, "042"}, {998, "999"}, {999, "1000"}, {-1, "000"}, {-5, "-04"},
+        // The largest slot a file name gives: its successor does not fit 64 bits.
+        {std::numeric_limits<std::int64_t>::max(), "9223372036854775808"}};
     for (const auto& [slot, text] : cases)
         EXPECT_EQ(kitFrom("<Kit/>", slot).displayNumber(), text);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -191,6 +192,7 @@ const std::string kInvalidElementName = "<KitPrm>\n\t<N\xff>1</N\xff>\n</KitPrm>
 const std::string kRepairedAudio = "WAVE/DATA/02/\xEF\xBF\xBD\xEF\xBF\xBD.wav";
 
 const std::string kOutside = "It is a link to a place outside the card";
+const std::string kLoop = std::error_code(ELOOP, std::generic_category()).message();
 const std::string kNotLoaded = "No SPD-SX folder has been loaded yet.";
 
 class HostileCard : public ::testing::TestWithParam<HostileCase> {};
@@ -289,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"dataBankFolderLinksOutOfTheCard", [](CardBuilder& card, const fs::path& outside) {
                         card.wave(2, 0, {.name = "Hostile", .path = "02/victim.wav"});
                         fs::create_directory_symlink(outside, card.root() / "WAVE/DATA/02");
-                    }, "", kNotLoaded, "",
-                    "Couldn't write \"WAVE/DATA/02/new.wav\": " + kOutside, ""},
+                    }, "Couldn't read \"WAVE/DATA/02\": " + kOutside, "", "", "", ""},
         // Card files that cannot be read.
         HostileCase{"kitIsAPipe", itemIs("KIT/kit003.spd", makePipe),
                     "Couldn't read \"KIT/kit003.spd\": Not a regular file", "", "", "", ""},
@@ -306,6 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Couldn't read \"KIT\": " + kOutside, "", "", "", ""},
         HostileCase{"bankFolderLinksOutOfTheCard", itemIs("WAVE/PRM/05", linkTo("outside/prm")),
                     "Couldn't read \"WAVE/PRM/05\": " + kOutside, "", "", "", ""},
+        // A loop of links is no link out of the card, and says so.
+        HostileCase{"kitLinksInALoop", itemIs("KIT/kit004.spd", [](const fs::path& at, const fs::path&) {
+                        fs::create_symlink("kit904.link", at);
+                        fs::create_symlink("kit004.spd", at.parent_path() / "kit904.link");
+                    }),
+                    "Couldn't read \"KIT/kit004.spd\": " + kLoop, "", "", "", ""},
+        HostileCase{"bankFolderLinksInALoop", itemIs("WAVE/PRM/05", [](const fs::path& at, const fs::path&) {
+                        fs::create_directory_symlink("05", at);
+                    }),
+                    "Couldn't read \"WAVE/PRM/05\": " + kLoop, "", "", "", ""},
         HostileCase{"tagListLinksOutOfTheCard", itemIs("SYSTEM/tag_list.spd", linkTo("outside/secret.spd")),
                     "Couldn't read \"SYSTEM/tag_list.spd\": " + kOutside, "", "", "", ""},
         HostileCase{"kitTooLarge", itemIs("KIT/kit003.spd", [](const fs::path& at, const fs::path&) {
@@ -385,6 +396,145 @@ INSTANTIATE_TEST_SUITE_P(
         LinkedAfterOpenCase{"parameterBankFolderOfADeletion", "WAVE/PRM/02",
                             [](RolandLibrary& l) { l.deleteWave(200); }, ""}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A card folder replaced by a loop of links after the open: the save names the loop, and fails
+// before it removes anything.
+TEST(FolderLoopAfterOpen, TheSaveNamesTheLoopAndRemovesNothing) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"KIT", "Couldn't write \"KIT/kit000.spd\": " + kLoop},
+        {"SYSTEM", "Couldn't write \"SYSTEM/wavelist_name.spd\": " + kLoop},
+        {"WAVE/PRM/00", "Couldn't write \"WAVE/PRM/00/01.spd\": " + kLoop},
+    };
+    for (const auto& [folder, saveError] : cases) {
+        SCOPED_TRACE(folder);
+        LibraryHarness h;
+        RolandLibrary& library = h.openStandardCard();
+        library.setKitLevel(0, 42);
+        library.renameWave(1, "Looped");
+        library.deleteWave(200);
+        fs::remove_all(h.cardFolder() / folder);
+        fs::create_directory_symlink(fs::path(folder).filename(), h.cardFolder() / folder);
+        EXPECT_EQ(saveNow(h).error(), saveError);
+        EXPECT_TRUE(fs::exists(h.cardFolder() / "WAVE/PRM/02/00.spd"));
+        EXPECT_TRUE(library.hasUnsavedChanges());
+    }
+}
+
+// Every folder of the card as a link to a place outside it, made before the open or after it.
+// The open refuses such a card. On a card opened before the link appeared, the audio lookup the
+// player uses, duplication and export find no audio through the link, and the save fails
+// before it removes anything. Nothing outside the card is read, changed or removed.
+struct FolderLinkCase {
+    const char* folder;
+    bool holdsAudio;       // the sample's audio lies below the folder
+    std::string saveError; // of the save below
+};
+
+std::ostream& operator<<(std::ostream& out, const FolderLinkCase& c) { return out << c.folder; }
+
+class CardFolderLinkedOut : public ::testing::TestWithParam<FolderLinkCase> {
+protected:
+    // Kit 0 uses sample 200, whose audio is on the card.
+    static void buildCard(const fs::path& root) {
+        KitSpec kit{.name = "Base"};
+        kit.pads[0].wave = 200;
+        CardBuilder(root).tagList().kit(0, kit).wave(2, 0, {.name = "Victim", .path = "02/victim.wav"},
+                                                      "RIFF victim");
+    }
+
+    // Moves the folder out of the card and puts a link to it in its place.
+    static void linkOut(const fs::path& card, const fs::path& outside, const char* folder) {
+        fs::create_directories(outside);
+        const fs::path moved = outside / fs::path(folder).filename();
+        fs::rename(card / folder, moved);
+        fs::create_directory_symlink(moved, card / folder);
+    }
+
+    // Ages the outside and surveys it, as the tests above do.
+    std::map<std::string, Item> watch(const fs::path& outside) {
+        ageAll(outside);
+        auto items = survey(outside);
+        ageAll(outside);
+        return items;
+    }
+};
+
+TEST_P(CardFolderLinkedOut, IsRefusedOnOpenAndNothingOutsideIsTouchedAfterIt) {
+    const FolderLinkCase& c = GetParam();
+    const std::string folder = c.folder;
+    {
+        SCOPED_TRACE("linked before the open");
+        LibraryHarness h;
+        buildCard(h.cardFolder());
+        const fs::path outside = h.temp / "outside";
+        linkOut(h.cardFolder(), outside, c.folder);
+        const bool compareReads = readsShow(h.temp.path());
+        const auto before = watch(outside);
+        RolandLibrary& library = h.start();
+        library.openFolder(h.cardFolder());
+        EXPECT_EQ(library.lastError(), std::optional<std::string>("Couldn't read \"" + folder + "\": " + kOutside));
+        EXPECT_FALSE(library.isLoaded());
+        expectUntouched(before, survey(outside), compareReads);
+    }
+
+    SCOPED_TRACE("linked after the open");
+    LibraryHarness h;
+    buildCard(h.cardFolder());
+    writeFile(h.temp / "new.wav", "RIFF new");
+    RolandLibrary& library = h.start();
+    library.setBackupBeforeSaveEnabled(true);
+    library.load(h.cardFolder());
+    const fs::path outside = h.temp / "outside";
+    linkOut(h.cardFolder(), outside, c.folder);
+    const bool compareReads = readsShow(h.temp.path());
+    const auto before = watch(outside);
+
+    const auto audio = library.audioURL(*library.wave(200));
+    if (c.holdsAudio)
+        EXPECT_EQ(audio, std::nullopt);
+    else
+        EXPECT_EQ(audio, std::optional<fs::path>(h.cardFolder() / "WAVE/DATA/02/victim.wav"));
+
+    Captured<void> duplicated;
+    library.duplicateWave(200, duplicated.callback());
+    h.platform.mainQueue.pump();
+    EXPECT_EQ(duplicated.error(), c.holdsAudio ? kNotLoaded : "");
+    if (duplicated.ok())
+        library.deleteWave(201);
+
+    const fs::path target = h.temp / "export";
+    Captured<void> exported;
+    library.exportKit(0, target, exported.callback());
+    h.platform.mainQueue.pump();
+    EXPECT_TRUE(exported.ok()) << exported.error();
+    EXPECT_EQ(fs::exists(target / "WAVE/DATA/02/victim.wav"), !c.holdsAudio);
+
+    library.setKitLevel(0, 42);
+    ASSERT_EQ((*importNow(h, h.temp / "new.wav", "New").result)->value(), 201);
+    library.deleteWave(200);
+    EXPECT_EQ(saveNow(h).error(), c.saveError);
+    EXPECT_TRUE(library.hasUnsavedChanges());
+    expectUntouched(before, survey(outside), compareReads);
+    // A save that fails removed nothing on the card either.
+    EXPECT_TRUE(fs::exists(h.cardFolder() / "WAVE/PRM/02/00.spd"));
+    EXPECT_TRUE(fs::exists(h.cardFolder() / "WAVE/DATA/02/victim.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CardFolderLinkedOut,
+    ::testing::Values(
+        FolderLinkCase{"KIT", false, "Couldn't write \"KIT/kit000.spd\": " + kOutside},
+        FolderLinkCase{"SYSTEM", false, "Couldn't write \"SYSTEM/wavelist_name.spd\": " + kOutside},
+        FolderLinkCase{"WAVE", true, "Couldn't write \"WAVE/PRM/02/01.spd\": " + kOutside},
+        FolderLinkCase{"WAVE/PRM", false, "Couldn't write \"WAVE/PRM/02/01.spd\": " + kOutside},
+        FolderLinkCase{"WAVE/PRM/02", false, "Couldn't write \"WAVE/PRM/02/01.spd\": " + kOutside},
+        FolderLinkCase{"WAVE/DATA", true, "Couldn't write \"WAVE/DATA/02/new.wav\": " + kOutside},
+        FolderLinkCase{"WAVE/DATA/02", true, "Couldn't write \"WAVE/DATA/02/new.wav\": " + kOutside}),
+    [](const auto& info) {
+        std::string name = info.param.folder;
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    });
 
 } // namespace
 } // namespace padwright::testing

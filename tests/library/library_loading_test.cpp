@@ -1,10 +1,12 @@
-#include "library_harness.h"
+#include "save_fixtures.h"
 
 #include "format/spd_document.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace padwright::testing {
 namespace {
@@ -182,6 +184,57 @@ TEST(Loading, SampleFileNamesFollowTheRules) {
     RolandLibrary& library = h.open(h.cardFolder());
     EXPECT_EQ(numbersOf(library), (std::vector<std::int64_t>{200, 304}));
     EXPECT_EQ(library.wave(304)->name(), "Short");
+}
+
+// Bank and file numbers whose globalIndex (bank × 100 + file number) would not fit 64 bits are
+// skipped like names that are no numbers; the largest that fit are read. Importing, saving (the
+// wavelists) and exporting such a card compute nothing that overflows either.
+TEST(Loading, NumbersWhoseGlobalIndexWouldNotFitAreSkipped) {
+    struct Case {
+        const char* bank;
+        const char* file;
+        std::optional<std::int64_t> globalIndex; // none: skipped
+    };
+    const Case cases[] = {
+        {"92233720368547759", "00.spd", std::nullopt},
+        {"-92233720368547759", "00.spd", std::nullopt},
+        {"02", "9223372036854775807.spd", std::nullopt},
+        {"-2", "-9223372036854775808.spd", std::nullopt},
+        {"92233720368547758", "08.spd", std::nullopt},
+        {"92233720368547758", "07.spd", std::numeric_limits<std::int64_t>::max()},
+        {"-92233720368547758", "-08.spd", std::numeric_limits<std::int64_t>::min()},
+    };
+    LibraryHarness h;
+    CardBuilder card(h.cardFolder());
+    KitSpec kit;
+    kit.pads[0].wave = std::numeric_limits<std::int64_t>::max();
+    card.tagList().kit(0).file("KIT/kit9223372036854775807.spd", kitFileText(kit)).audio("far.wav");
+    std::vector<std::int64_t> expected;
+    for (const Case& c : cases) {
+        card.file(std::string("WAVE/PRM/") + c.bank + "/" + c.file, waveFileText({.name = "Far", .path = "far.wav"}));
+        if (c.globalIndex)
+            expected.push_back(*c.globalIndex);
+    }
+    std::sort(expected.begin(), expected.end());
+    RolandLibrary& library = h.open(h.cardFolder());
+    EXPECT_EQ(numbersOf(library), expected);
+
+    writeFile(h.temp / "new.wav", "RIFF new");
+    auto imported = importNow(h, h.temp / "new.wav", "New");
+    EXPECT_EQ(imported.ok() ? (*imported.result)->value() : -1, 200) << imported.error();
+    auto saved = saveNow(h);
+    EXPECT_TRUE(saved.ok()) << saved.error();
+    EXPECT_NE(readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd").find("9223372036854775807"), std::string::npos);
+
+    const Kit& last = library.kits().back();
+    EXPECT_EQ(last.displayNumber(), "9223372036854775808");
+    const fs::path target = RolandLibrary::exportTarget(h.temp / "export", last);
+    EXPECT_EQ(target.filename(), "Kit 9223372036854775808");
+    Captured<void> exported;
+    library.exportKit(last.slot, target, exported.callback());
+    h.platform.mainQueue.pump();
+    EXPECT_TRUE(exported.ok()) << exported.error();
+    EXPECT_TRUE(fs::exists(target / "kit9223372036854775807.spd"));
 }
 
 TEST(Loading, MissingKitAndSampleFoldersCountAsEmpty) {

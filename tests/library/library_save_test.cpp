@@ -288,8 +288,9 @@ TEST(Save, ADeletionNeverFollowsALinkOutOfTheCard) {
     writeFile(outside / "victim.wav", "not the card's");
     CardBuilder card(h.cardFolder());
     card.tagList().wave(9, 0, {.name = "Link", .path = "09/victim.wav"});
-    fs::create_directory_symlink(outside, h.cardFolder() / "WAVE/DATA/09");
+    // Linked once the card is open: the open refuses a card with such a link.
     RolandLibrary& library = h.open(h.cardFolder());
+    fs::create_directory_symlink(outside, h.cardFolder() / "WAVE/DATA/09");
     library.deleteWave(900);
     ASSERT_TRUE(saveNow(h).ok());
     EXPECT_EQ(readFile(outside / "victim.wav"), "not the card's");

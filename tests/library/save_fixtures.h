@@ -43,7 +43,7 @@ inline std::map<std::string, std::string> filesBelow(const std::filesystem::path
     if (!std::filesystem::is_directory(folder, ec))
         return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file(ec)) // a loop of links is no file
             files.emplace(entry.path().lexically_relative(folder).generic_string(),
                           readFile(entry.path()));
     return files;
