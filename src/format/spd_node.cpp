@@ -63,15 +63,6 @@ struct SpdNode::Block {
 };
 
 
-// A name or leading whitespace without an atom, shared between copies of the node and unshared
-// on the first change. When a node has one, it holds the leading whitespace, and the name too
-// when name_ is kSpelledAtom.
-struct SpdNode::Spelling {
-    std::atomic<std::uint32_t> refs{1};
-    std::string name;
-    std::string leading;
-};
-
 SpdNode::SpdNode(const SpdNode& other) noexcept
     : name_(other.name_), kind_(other.kind_), hasLeading_(other.hasLeading_), leading_(other.leading_) {
     if (kind_.spelled)
@@ -141,18 +132,6 @@ void SpdNode::releaseSpelling() noexcept {
         delete spelling;
     kind_.spelled = false;
     leading_ = detail::kEmptyAtom;
-}
-
-std::string_view SpdNode::name() const noexcept {
-    if (name_ == kSpelledAtom)
-        return spelling()->name;
-    return detail::atomText(name_);
-}
-
-std::string_view SpdNode::leadingText() const noexcept {
-    if (kind_.spelled)
-        return spelling()->leading;
-    return detail::atomText(leadingAtom());
 }
 
 SpdNode::Spelling& SpdNode::ownSpelling() {
@@ -428,8 +407,6 @@ bool operator==(const SpdNode& a, const SpdNode& b) {
     return true;
 }
 
-std::string_view SpdNode::spelledName() const noexcept { return spelling()->name; }
-
 const SpdNode* SpdNode::child(std::string_view name) const noexcept {
     if (!isContainer())
         return nullptr;
@@ -598,9 +575,10 @@ void SpdNode::write(int depth, std::string_view lineSeparator, std::string& out)
 std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noexcept {
     const auto indentSize = [&](int d) { return separatorSize + static_cast<std::size_t>(d); };
     std::size_t size = 0;
+    const Texts texts = this->texts();
     if (depth >= 1)
-        size += hasLeading_ ? leadingText().size() : indentSize(depth);
-    const std::size_t n = name().size();
+        size += hasLeading_ ? texts.leading.size() : indentSize(depth);
+    const std::size_t n = texts.name.size();
     switch (kind_.content) {
     case Content::selfClosing:
         return size + n + 3;
@@ -617,9 +595,10 @@ std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noe
 }
 
 char* SpdNode::writeTo(char* out, int depth, std::string_view lineSeparator) const noexcept {
+    const Texts texts = this->texts();
     if (depth >= 1)
-        out = hasLeading_ ? put(out, leadingText()) : indent(out, lineSeparator, depth);
-    const std::string_view n = name();
+        out = hasLeading_ ? put(out, texts.leading) : indent(out, lineSeparator, depth);
+    const std::string_view n = texts.name;
     out = put(put(out, '<'), n);
     switch (kind_.content) {
     case Content::selfClosing:

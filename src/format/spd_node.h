@@ -3,6 +3,7 @@
 #include "spd_atom.h"
 #include "spd_text.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -200,6 +201,12 @@ private:
     void destroyAll() noexcept;
     // The leading whitespace's text, empty when absent.
     std::string_view leadingText() const noexcept;
+    // The name and the leading whitespace's text, with one test for a record.
+    struct Texts {
+        std::string_view name;
+        std::string_view leading;
+    };
+    Texts texts() const noexcept;
     // The node's own record, unshared, made (with the leading whitespace) when there is none.
     Spelling& ownSpelling();
     // Drops the record, taking atoms for what it held, when both have them.
@@ -260,6 +267,36 @@ private:
     // The leading whitespace's atom, or the record when kind_.spelled.
     std::uint64_t leading_ = detail::kEmptyAtom;
 };
+
+// A name or leading whitespace without an atom, shared between copies of the node and unshared
+// on the first change. When a node has one, it holds the leading whitespace, and the name too
+// when name_ is kSpelledAtom.
+struct SpdNode::Spelling {
+    std::atomic<std::uint32_t> refs{1};
+    std::string name;
+    std::string leading;
+};
+
+// Inline, as the writer reads them for every node.
+inline std::string_view SpdNode::name() const noexcept {
+    if (name_ == kSpelledAtom) [[unlikely]]
+        return spelling()->name;
+    return detail::atomText(name_);
+}
+
+inline std::string_view SpdNode::leadingText() const noexcept {
+    if (kind_.spelled) [[unlikely]]
+        return spelling()->leading;
+    return detail::atomText(leadingAtom());
+}
+
+inline SpdNode::Texts SpdNode::texts() const noexcept {
+    if (kind_.spelled) [[unlikely]]
+        return {name(), spelling()->leading};
+    return {detail::atomText(name_), detail::atomText(leadingAtom())};
+}
+
+inline std::string_view SpdNode::spelledName() const noexcept { return spelling()->name; }
 
 // The only way to change a container's children in place. Every change unshares the children
 // first, so a copy of the node taken at any time, even while the editor is held, keeps what it
