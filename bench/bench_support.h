@@ -1,8 +1,13 @@
 #pragma once
 
+#include "library/roland_library.h"
+#include "library/test_ports.h"
 #include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
 
 #include <filesystem>
 #include <map>
@@ -31,6 +36,23 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path root_;
     std::optional<TempFolder> temporary_; // the generated card, removed at exit
+};
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A library on the plain ports, its folders in a scratch folder of its own.
+struct BenchLibrary {
+    explicit BenchLibrary(TestBackgroundWork::Mode mode = TestBackgroundWork::Mode::inlined)
+        : platform(scratch.path(), mode),
+          library(std::make_unique<RolandLibrary>(platform.services())) {}
+
+    TempFolder scratch;
+    TestPlatform platform;
+    std::unique_ptr<RolandLibrary> library;
 };
 
 // One figure set against its reference: the ratio of a value of one benchmark run to a value of

@@ -25,22 +25,6 @@ namespace padwright::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A library on the plain ports, its folders in a scratch folder of its own.
-struct BenchLibrary {
-    explicit BenchLibrary(TestBackgroundWork::Mode mode = TestBackgroundWork::Mode::inlined)
-        : platform(scratch.path(), mode),
-          library(std::make_unique<RolandLibrary>(platform.services())) {}
-
-    TempFolder scratch;
-    TestPlatform platform;
-    std::unique_ptr<RolandLibrary> library;
-};
 
 std::vector<fs::path> listed(const fs::path& folder) {
     std::vector<fs::path> entries;
