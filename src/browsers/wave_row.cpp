@@ -38,6 +38,7 @@ QToolButton* iconButton(QWidget* parent, const QString& accessibleName) {
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setAccessibleName(accessibleName);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(kIconSize + 6, kIconSize + 6);
     return button;
 }
 
@@ -190,8 +191,8 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     // The main line is a layout of the row itself: one widget fewer per row to paint.
     QWidget* line = this;
     auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(8, 2, 8, 2);
-    layout->setSpacing(4);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
     outer->addLayout(layout);
 
     play_ = iconButton(line, QStringLiteral("Play"));
