@@ -49,9 +49,11 @@ const QIcon& cachedIcon(std::string_view name, const QColor& colour, bool tint) 
                         (tint ? colour.name(QColor::HexArgb) : QString());
     auto found = icons.find(key);
     if (found == icons.end()) {
-        QIcon icon = Icons::systemImage(name);
-        if (tint)
-            icon = QIcon(Icons::tinted(icon, kIconSize * 2, colour));
+        const QIcon source = Icons::systemImage(name);
+        // Drawn once at the sizes rows use, so painting a row never renders a picture again.
+        QIcon icon;
+        for (int size : {kIconSize, kIconSize * 2})
+            icon.addPixmap(tint ? Icons::tinted(source, size, colour) : source.pixmap(size, size));
         found = icons.insert(key, icon);
     }
     return *found;
