@@ -389,6 +389,8 @@ WaveBrowserView::WaveBrowserView(RolandLibrary& library, SamplePlayer& player, Q
     setObjectName(QStringLiteral("sampleBrowser"));
     setAccessibleName(QStringLiteral("Sample Library"));
     setWindowTitle(QStringLiteral("Sample Library"));
+    // Room for a name beside the tag menu, the number and the row's buttons.
+    setMinimumWidth(420);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
