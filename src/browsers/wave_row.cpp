@@ -38,6 +38,7 @@ QToolButton* iconButton(QWidget* parent, const QString& accessibleName) {
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setAccessibleName(accessibleName);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(kIconSize + 6, kIconSize + 6);
     return button;
 }
 
@@ -48,9 +49,11 @@ const QIcon& cachedIcon(std::string_view name, const QColor& colour, bool tint) 
                         (tint ? colour.name(QColor::HexArgb) : QString());
     auto found = icons.find(key);
     if (found == icons.end()) {
-        QIcon icon = Icons::systemImage(name);
-        if (tint)
-            icon = QIcon(Icons::tinted(icon, kIconSize * 2, colour));
+        const QIcon source = Icons::systemImage(name);
+        // Drawn once at the sizes rows use, so painting a row never renders a picture again.
+        QIcon icon;
+        for (int size : {kIconSize, kIconSize * 2})
+            icon.addPixmap(tint ? Icons::tinted(source, size, colour) : source.pixmap(size, size));
         found = icons.insert(key, icon);
     }
     return *found;
@@ -190,8 +193,8 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     // The main line is a layout of the row itself: one widget fewer per row to paint.
     QWidget* line = this;
     auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(8, 2, 8, 2);
-    layout->setSpacing(4);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
     outer->addLayout(layout);
 
     play_ = iconButton(line, QStringLiteral("Play"));
