@@ -30,7 +30,50 @@ namespace padwright {
 
 namespace fs = std::filesystem;
 
+// What an open shares with the threads that read the card: the cancel flag they check, and the
+// progress they report. A synchronous load has one that is never cancelled and reports to no one.
+struct OpenControl {
+    static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> filesRead{0};
+    std::atomic<std::size_t> fileCount{kUnknown};
+    // Called on a reading thread after the progress moved; may be empty.
+    std::function<void()> progressed;
+
+    // Progress is only shown: a report that fails is dropped.
+    void report() const noexcept {
+        if (!progressed)
+            return;
+        try {
+            progressed();
+        } catch (...) {
+        }
+    }
+};
+
+// Thrown by the read phase of a cancelled open.
+struct OpenCancelled {};
+
+// Everything an open reads, ready to replace the card state.
+struct CardRead {
+    fs::path root;
+    std::vector<Kit> kits;
+    std::vector<Wave> waves;
+    TagList tagList;
+    std::map<std::int64_t, SpdDocument> kitDocs;
+    std::map<std::int64_t, SpdDocument> waveDocs;
+    SpdDocument tagListDoc;
+    std::vector<fs::path> temporaries;
+    std::set<std::string> unread;
+};
+
 namespace {
+
+void checkCancelled(const OpenControl& control) {
+    if (control.cancelled.load(std::memory_order_relaxed))
+        throw OpenCancelled{};
+}
 
 // The folder's entries in the order the file system lists them; empty when it cannot be listed.
 // Each entry knows from the listing whether it is a symbolic link.
@@ -314,13 +357,14 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
 template <class LinkCheck>
 void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
              const std::vector<fs::path>& bankPaths, const fs::path& root, OpenFolderBudget& budget,
-             const LinkCheck& leadsOutside) {
+             const LinkCheck& leadsOutside, OpenControl& control) {
     std::atomic<std::size_t> nextFolder{first};
     // Where each group's files start in reading order; filled in once every folder is listed.
     std::vector<std::size_t> starts(groups.size() + 1, 0);
     auto countFiles = [&]() noexcept {
         for (std::size_t g = 0; g < groups.size(); ++g)
             starts[g + 1] = starts[g] + groups[g].jobs.size();
+        control.fileCount.store(starts.back());
     };
     auto jobAt = [&](std::size_t i) -> FileJob& {
         const std::size_t g =
@@ -342,6 +386,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
 
     auto work = [&] {
         for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
+            if (control.cancelled.load(std::memory_order_relaxed))
+                continue; // the folders left stay unlisted; the caller drops the result
             try {
                 listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside);
             } catch (...) {
@@ -352,7 +398,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
         const std::size_t total = starts.back();
         for (;;) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= total || i > firstFailure.load(std::memory_order_relaxed))
+            if (i >= total || i > firstFailure.load(std::memory_order_relaxed) ||
+                control.cancelled.load(std::memory_order_relaxed))
                 return;
             FileJob& job = jobAt(i);
             try {
@@ -366,6 +413,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
                 while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
                 }
             }
+            control.filesRead.fetch_add(1, std::memory_order_relaxed);
+            control.report();
         }
     };
     std::vector<std::thread> helpers;
@@ -437,6 +486,13 @@ std::optional<fs::path> RolandLibrary::findCardRoot(const fs::path& folder) {
 }
 
 void RolandLibrary::load(const fs::path& folder) {
+    // A synchronous open replaces one running in the background, as a second open does.
+    cancelOpen();
+    OpenControl control;
+    installCard(readCard(folder, control));
+}
+
+CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
     auto found = findCardRoot(folder);
     if (!found)
         throw LibraryError::rootNotFound();
@@ -486,7 +542,9 @@ void RolandLibrary::load(const fs::path& folder) {
                                                 ? fileops::containment(tagListFile, realRoot)
                                                 : std::error_code());
 
-    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside);
+    checkCancelled(control);
+    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside, control);
+    checkCancelled(control);
     for (const FileGroup& group : groups)
         if (group.listingError)
             std::rethrow_exception(group.listingError);
@@ -537,7 +595,20 @@ void RolandLibrary::load(const fs::path& folder) {
 
     FileJob& tagJob = groups.back().jobs.front();
     TagList newTagList{std::move(tagJob.root), false};
+    return CardRead{root,
+                    std::move(newKits),
+                    std::move(newWaves),
+                    std::move(newTagList),
+                    std::move(newKitDocs),
+                    std::move(newWaveDocs),
+                    std::move(*tagJob.document),
+                    std::move(temporaries),
+                    std::move(unread)};
+}
 
+void RolandLibrary::installCard(CardRead&& card) {
+    auto& [root, newKits, newWaves, newTagList, newKitDocs, newWaveDocs, newTagListDoc, temporaries,
+           unread] = card;
     rootURL_ = root;
     kits_ = std::move(newKits);
     waves_ = std::move(newWaves);
@@ -545,7 +616,7 @@ void RolandLibrary::load(const fs::path& folder) {
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
-    tagListDoc_ = std::move(*tagJob.document);
+    tagListDoc_ = std::move(newTagListDoc);
     pendingDeletions_.clear();
     stagedAudioFiles_.clear();
     rootPath_ = root.string();
@@ -564,11 +635,83 @@ void RolandLibrary::load(const fs::path& folder) {
 }
 
 void RolandLibrary::openFolder(const fs::path& folder) {
-    try {
-        load(folder);
-    } catch (...) {
-        setLastError(errorText(std::current_exception()));
-    }
+    startOpen(folder);
+}
+
+void RolandLibrary::startOpen(const fs::path& folder) {
+    if (openControl_)
+        openControl_->cancelled = true;
+    auto control = std::make_shared<OpenControl>();
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    MainQueue& main = mainQueue_;
+    // The reading threads post at most one progress report at a time; it shows the latest
+    // counts when it runs, so a fast card does not flood the main queue.
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    control->progressed = [&main, alive, weak = std::weak_ptr<OpenControl>(control), posted] {
+        if (posted->exchange(true))
+            return;
+        main.post([alive, weak, posted] {
+            posted->store(false);
+            auto self = alive.lock();
+            auto control = weak.lock();
+            if (self && *self != nullptr && control)
+                (*self)->showOpenProgress(*control);
+        });
+    };
+    openControl_ = control;
+    opening_ = OpenProgress{folder, 0, std::nullopt};
+    notify(Field::opening);
+
+    background_.start([&main, alive, control, folder] {
+        std::shared_ptr<CardRead> card;
+        std::exception_ptr error;
+        try {
+            card = std::make_shared<CardRead>(readCard(folder, *control));
+        } catch (const OpenCancelled&) {
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // What was read is freed here, off the main thread, when the open was cancelled.
+        if (control->cancelled)
+            return;
+        main.post([alive, control, card = std::move(card), error] {
+            if (auto self = alive.lock(); self && *self != nullptr)
+                (*self)->finishOpen(*control, card, error);
+        });
+    });
+}
+
+void RolandLibrary::cancelOpen() {
+    if (!openControl_)
+        return;
+    openControl_->cancelled = true;
+    openControl_.reset();
+    opening_.reset();
+    notify(Field::opening);
+}
+
+void RolandLibrary::showOpenProgress(const OpenControl& control) {
+    if (&control != openControl_.get() || !opening_)
+        return;
+    const std::size_t count = control.fileCount.load();
+    opening_->filesRead = control.filesRead.load();
+    if (count != OpenControl::kUnknown)
+        opening_->fileCount = count;
+    notify(Field::opening);
+}
+
+void RolandLibrary::finishOpen(const OpenControl& control, std::shared_ptr<CardRead> card,
+                               std::exception_ptr error) {
+    // A cancelled open, or one replaced by a later one, leaves no trace.
+    if (&control != openControl_.get())
+        return;
+    openControl_.reset();
+    opening_.reset();
+    if (card)
+        installCard(std::move(*card));
+    else
+        setLastError(errorText(error));
+    notify(Field::opening);
 }
 
 void RolandLibrary::chooseFolder() {

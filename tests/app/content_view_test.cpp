@@ -242,6 +242,7 @@ TEST_F(ContentViewTest, StartReopensTheBookmarkedCardAndTheLastKit) {
     harness.platform.preferences.setBytes(RolandLibrary::bookmarkKey, Bytes(path.begin(), path.end()));
     harness.platform.preferences.setInteger(ContentView::lastKitSlotKey, 1);
     view().start();
+    finishBackgroundWork(harness);
     EXPECT_TRUE(library.isLoaded());
     EXPECT_EQ(library.selectedKitSlot(), 1);
     EXPECT_EQ(view().kitEditor()->isVisibleTo(&view()), true);
