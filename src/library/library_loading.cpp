@@ -118,7 +118,8 @@ std::optional<std::string_view> spdStem(std::string_view name) {
 // One entry of a listed folder.
 struct ListedEntry {
     std::string name;
-    bool isLink = false; // as the listing says, without following it
+    bool isLink = false;    // as the listing says, without following it
+    bool isRegular = false; // the listing says it is a regular file (not a link to one)
 };
 
 // How many listed folders a load keeps open, well below the usual limit of open files.
@@ -133,10 +134,13 @@ class OpenFolderBudget {
 // A folder's entries in the order the file system lists them; empty when it cannot be listed.
 // Only names are looked at, so listing thousands of files costs little. On POSIX systems the
 // folder stays open while the budget allows, and its files are opened relative to it instead of
-// walking the whole path again for each one.
+// walking the whole path again for each one. A folder listed in an open parent is opened
+// relative to it, for the same reason.
 class ListedFolder {
 public:
-  ListedFolder(fs::path folder, [[maybe_unused]] OpenFolderBudget& budget) : path_(std::move(folder)) {
+  ListedFolder(fs::path folder, [[maybe_unused]] OpenFolderBudget& budget,
+               [[maybe_unused]] const ListedFolder* parent = nullptr)
+      : path_(std::move(folder)) {
 #ifdef _WIN32
         std::error_code ec;
         fs::directory_iterator it(path_, ec);
@@ -146,12 +150,24 @@ public:
             if (ec)
                 break;
             std::error_code linkError;
-            entries_.push_back({it->path().filename().string(), it->is_symlink(linkError)});
+            entries_.push_back({it->path().filename().string(), it->is_symlink(linkError), false});
         }
 #else
-        dir_ = ::opendir(path_.c_str());
-        if (dir_ == nullptr)
-            return;
+        if (parent != nullptr && parent->descriptor() >= 0) {
+            const int fd = ::openat(parent->descriptor(), path_.filename().c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            dir_ = ::fdopendir(fd);
+            if (dir_ == nullptr) {
+                ::close(fd);
+                return;
+            }
+        } else {
+            dir_ = ::opendir(path_.c_str());
+            if (dir_ == nullptr)
+                return;
+        }
         while (const dirent* entry = ::readdir(dir_)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
@@ -162,7 +178,7 @@ public:
                 link = ::fstatat(::dirfd(dir_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISLNK(info.st_mode);
             }
-            entries_.push_back({std::string(name), link});
+            entries_.push_back({std::string(name), link, entry->d_type == DT_REG});
         }
         if (!budget.take()) {
             ::closedir(dir_);
@@ -201,12 +217,15 @@ constexpr std::size_t kMaxCardFileBytes = 16u << 20;
 
 // One file to read and parse, with what came of it.
 struct FileJob {
-    FileJob(const ListedFolder* folder, std::string name, std::error_code refusal)
-        : folder(folder), name(std::move(name)), refusal(refusal) {}
+    FileJob(const ListedFolder* folder, std::string name, std::error_code refusal, bool listedRegular = false)
+        : folder(folder), name(std::move(name)), refusal(refusal), listedRegular(listedRegular) {}
 
     const ListedFolder* folder = nullptr; // the folder it was listed in; none: name is the path
     std::string name;
     std::error_code refusal; // a link out of the card or a loop of links: refused, not read
+    // The listing said it is a regular file, so it is opened without following a link and read
+    // without asking its size first.
+    bool listedRegular = false;
     std::optional<SpdDocument> document;
     SpdNode root; // a second handle on the document's root, for the model
     std::exception_ptr error;
@@ -234,13 +253,49 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
     // regular file of sane size is read (a device such as /dev/zero never ends).
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     const int at = job.folder != nullptr ? job.folder->descriptor() : -1;
-    const int fd = at >= 0 ? ::openat(at, job.name.c_str(), kFlags) : ::open(job.file().c_str(), kFlags);
+    // A file the listing called regular is not asked what it is: on a card reader that answers
+    // one request at a time each request counts. It is opened without following a link (the
+    // listing saw none) and read with the size bound, and a read that returns fewer bytes than
+    // asked ends it. Whatever took its place since the listing is refused or bounded all the
+    // same: a folder fails the read, a pipe opened without waiting reads as empty or fails, and
+    // nothing is read past the bound.
+    const bool listedRegular = job.listedRegular && at >= 0;
+    const int fd = at >= 0 ? ::openat(at, job.name.c_str(), listedRegular ? kFlags | O_NOFOLLOW : kFlags)
+                           : ::open(job.file().c_str(), kFlags);
     if (fd < 0)
         throw fail(errno);
     auto refuse = [&](std::error_code reason) {
         ::close(fd);
         return failWith(reason);
     };
+    if (listedRegular) {
+        // One buffer per reading thread, so a small file costs no zero-filled allocation.
+        constexpr std::size_t kFirstRead = 64u << 10;
+        thread_local std::vector<char> buffer;
+        if (buffer.size() < kFirstRead)
+            buffer.resize(kFirstRead);
+        std::size_t done = 0;
+        for (;;) {
+            const std::size_t asked = buffer.size() - done;
+            const ssize_t n = ::read(fd, buffer.data() + done, asked);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw refuse(std::error_code(errno, std::generic_category()));
+            }
+            done += static_cast<std::size_t>(n);
+            if (done > kMaxCardFileBytes)
+                throw refuse(makeErrorCode(FileProblem::tooLarge));
+            if (static_cast<std::size_t>(n) < asked)
+                break; // a short read: the end of the file
+            buffer.resize(std::min(buffer.size() * 2, kMaxCardFileBytes + 1));
+        }
+        ::close(fd);
+        std::string bytes(buffer.data(), done);
+        if (buffer.size() > (1u << 20))
+            std::vector<char>(kFirstRead).swap(buffer); // a rare large file does not pin its memory
+        return bytes;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         throw refuse(std::error_code(errno, std::generic_category()));
@@ -315,11 +370,12 @@ bool namesAWrittenFile(std::string_view name, GroupKind kind) {
 }
 
 // Lists the group's folder and picks its card files by name. Whether an entry is a link that
-// leads out of the card is asked of leadsOutside.
+// leads out of the card is asked of leadsOutside. A folder whose parent is open is opened
+// relative to it.
 template <class LinkCheck>
 void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFolderBudget& budget,
-               const LinkCheck& leadsOutside) {
-    group.folder = std::make_unique<ListedFolder>(folder, budget);
+               const LinkCheck& leadsOutside, const ListedFolder* parent = nullptr) {
+    group.folder = std::make_unique<ListedFolder>(folder, budget, parent);
     const ListedFolder& listed = *group.folder;
     for (const ListedEntry& entry : listed.entries()) {
         auto skip = [&] {
@@ -345,7 +401,7 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
             continue;
         }
         group.numbers.push_back(*number);
-        group.jobs.emplace_back(&listed, entry.name, leadsOutside(listed, entry));
+        group.jobs.emplace_back(&listed, entry.name, leadsOutside(listed, entry), entry.isRegular);
     }
 }
 
@@ -356,8 +412,8 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
 // failure in order, so the outcome is that of listing and reading them one by one.
 template <class LinkCheck>
 void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
-             const std::vector<fs::path>& bankPaths, const fs::path& root, OpenFolderBudget& budget,
-             const LinkCheck& leadsOutside, OpenControl& control) {
+             const std::vector<fs::path>& bankPaths, const ListedFolder& bankParent, const fs::path& root,
+             OpenFolderBudget& budget, const LinkCheck& leadsOutside, OpenControl& control) {
     std::atomic<std::size_t> nextFolder{first};
     // Where each group's files start in reading order; filled in once every folder is listed.
     std::vector<std::size_t> starts(groups.size() + 1, 0);
@@ -389,7 +445,7 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
             if (control.cancelled.load(std::memory_order_relaxed))
                 continue; // the folders left stay unlisted; the caller drops the result
             try {
-                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside);
+                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside, &bankParent);
             } catch (...) {
                 groups[g].listingError = std::current_exception();
             }
@@ -543,7 +599,7 @@ CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
                                                 : std::error_code());
 
     checkCancelled(control);
-    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside, control);
+    readAll(groups, 1, lastBank, bankPaths, prmFolder, root, openFolders, leadsOutside, control);
     checkCancelled(control);
     for (const FileGroup& group : groups)
         if (group.listingError)
@@ -688,6 +744,11 @@ void RolandLibrary::cancelOpen() {
     openControl_.reset();
     opening_.reset();
     notify(Field::opening);
+}
+
+void RolandLibrary::abandonOpen() noexcept {
+    if (openControl_)
+        openControl_->cancelled = true;
 }
 
 void RolandLibrary::showOpenProgress(const OpenControl& control) {

@@ -434,6 +434,8 @@ private:
     // The background open's progress and result, on the main thread.
     void showOpenProgress(const OpenControl& control);
     void finishOpen(const OpenControl& control, std::shared_ptr<CardRead> card, std::exception_ptr error);
+    // Tells the running open's threads to stop, without a notification (the library is going).
+    void abandonOpen() noexcept;
 
     // Observation.
     void notify(Field field);
