@@ -268,34 +268,43 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
         ::close(fd);
         return failWith(reason);
     };
-    if (listedRegular) {
-        // One buffer per reading thread, so a small file costs no zero-filled allocation.
+    // Reads to the end, never more than one byte past the bound, into one buffer per reading
+    // thread, so a small file costs no zero-filled allocation. A read that returns fewer bytes
+    // than asked ends the file; when its size is known, only once that size is read.
+    auto readToEnd = [&](std::optional<std::size_t> expected) {
         constexpr std::size_t kFirstRead = 64u << 10;
         thread_local std::vector<char> buffer;
-        if (buffer.size() < kFirstRead)
-            buffer.resize(kFirstRead);
+        const std::size_t first = std::min(expected ? *expected + 1 : kFirstRead, kMaxCardFileBytes + 1);
+        if (buffer.size() < first)
+            buffer.resize(first);
         std::size_t done = 0;
         for (;;) {
+            if (done == buffer.size())
+                buffer.resize(std::min(buffer.size() * 2, kMaxCardFileBytes + 1));
             const std::size_t asked = buffer.size() - done;
             const ssize_t n = ::read(fd, buffer.data() + done, asked);
+            if (n == 0)
+                break;
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
                 throw refuse(std::error_code(errno, std::generic_category()));
             }
             done += static_cast<std::size_t>(n);
+            // Also a file that grows while it is read.
             if (done > kMaxCardFileBytes)
                 throw refuse(makeErrorCode(FileProblem::tooLarge));
-            if (static_cast<std::size_t>(n) < asked)
-                break; // a short read: the end of the file
-            buffer.resize(std::min(buffer.size() * 2, kMaxCardFileBytes + 1));
+            if (static_cast<std::size_t>(n) < asked && (!expected || done == *expected))
+                break;
         }
         ::close(fd);
         std::string bytes(buffer.data(), done);
         if (buffer.size() > (1u << 20))
             std::vector<char>(kFirstRead).swap(buffer); // a rare large file does not pin its memory
         return bytes;
-    }
+    };
+    if (listedRegular)
+        return readToEnd(std::nullopt);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         throw refuse(std::error_code(errno, std::generic_category()));
@@ -305,32 +314,7 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
         throw refuse(makeErrorCode(FileProblem::notRegularFile));
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxCardFileBytes)
         throw refuse(makeErrorCode(FileProblem::tooLarge));
-    // Read straight into the result. Asking for one byte more than the file's size tells, in
-    // the usual case, that the end is reached without another call.
-    const std::size_t expected = static_cast<std::size_t>(info.st_size);
-    std::string bytes;
-    std::size_t done = 0;
-    for (;;) {
-        if (bytes.size() - done < 1)
-            bytes.resize(std::max(expected + 1, std::min(bytes.size() * 2, kMaxCardFileBytes + 1)));
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw refuse(std::error_code(errno, std::generic_category()));
-        }
-        done += static_cast<std::size_t>(n);
-        // A file that grows while it is read.
-        if (done > kMaxCardFileBytes)
-            throw refuse(makeErrorCode(FileProblem::tooLarge));
-        if (done == expected && bytes.size() > done)
-            break; // a short read at exactly the size the file has: its end
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    return readToEnd(static_cast<std::size_t>(info.st_size));
 #endif
 }
 
