@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +14,12 @@
 // What every benchmark program shares: the card it measures and the table that sets each figure
 // next to its reference.
 namespace padwright::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // The card a program measures. --card=FOLDER names one (the folder a user would open);
 // otherwise a synthetic card is generated into a temporary folder that is removed at exit,

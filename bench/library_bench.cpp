@@ -25,11 +25,6 @@ namespace padwright::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A library on the plain ports, its folders in a scratch folder of its own.
 struct BenchLibrary {
