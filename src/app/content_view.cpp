@@ -506,6 +506,11 @@ void ContentView::refreshKitEditor() {
     auto slot = editorKitSlot(library_);
     if (slot == kitEditorSlot_ && (kitEditor_ != nullptr) == slot.has_value())
         return;
+    if (kitEditor_ && slot && columns_.showKitInEditor) {
+        kitEditorSlot_ = slot;
+        if (columns_.showKitInEditor(kitEditor_, *slot))
+            return;
+    }
     if (kitEditor_) {
         content_->removeWidget(kitEditor_);
         kitEditor_->deleteLater();

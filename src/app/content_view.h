@@ -39,6 +39,9 @@ struct ContentColumns {
         kitEditor;
     std::function<QWidget*(RolandLibrary&, SamplePlayer&, QWidget* parent)> sampleBrowser;
     std::function<QDialog*(RolandLibrary&, QWidget* parent)> tagEditor;
+    // Shows another kit in an editor that kitEditor made, instead of making a new one; false
+    // when it cannot. Unset: every kit gets a new editor.
+    std::function<bool(QWidget* editor, std::int64_t slot)> showKitInEditor = {};
 
     static ContentColumns placeholders();
 };

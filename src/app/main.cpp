@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         padwright::makeKitEditorColumn,
         padwright::makeSampleBrowserColumn,
         padwright::makeTagEditorSheet,
+        padwright::showKitInEditorColumn,
     });
     app.show();
     return QApplication::exec();

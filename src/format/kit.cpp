@@ -82,6 +82,55 @@ void Pad::setOutputAssign(std::int64_t value) { node.setChildText("OutAsgn", dec
 void Pad::setMidiChannel(std::int64_t value) { node.setChildText("PadMidiCh", decimal(value)); }
 void Pad::setNoteNumber(std::int64_t value) { node.setChildText("NoteNum", decimal(clampInt(value, 0, 127))); }
 
+namespace {
+
+// How one copyable setting is stored: its element, read default and the bounds it is clamped
+// to; a flag is written as "1" or "0", a setting without bounds as read.
+struct SettingRule {
+    std::string_view element;
+    std::int64_t defaultValue;
+    enum class Form { clamped, flag, asRead } form;
+    std::int64_t lower = 0;
+    std::int64_t upper = 0;
+};
+
+SettingRule settingRule(Pad::Setting setting) {
+    using Form = SettingRule::Form;
+    switch (setting) {
+    case Pad::Setting::level: return {"WvLevel", 100, Form::clamped, 0, 100};
+    case Pad::Setting::pan: return {"WvPan", 15, Form::clamped, 0, 30};
+    case Pad::Setting::muteGroup: return {"MuteGrp", 0, Form::clamped, 0, 8};
+    case Pad::Setting::loop: return {"Loop", 0, Form::flag};
+    case Pad::Setting::tempoSync: return {"TempoSync", 0, Form::flag};
+    case Pad::Setting::dynamics: return {"Dynamics", 0, Form::flag};
+    case Pad::Setting::reverse: return {"Reverse", 0, Form::flag};
+    case Pad::Setting::isPoly: return {"VoiceAsgn", 1, Form::flag};
+    case Pad::Setting::triggerType: return {"TrigType", 0, Form::asRead};
+    case Pad::Setting::outputAssign: return {"OutAsgn", 0, Form::asRead};
+    case Pad::Setting::midiChannel: return {"PadMidiCh", -1, Form::asRead};
+    }
+    assert(false && "every setting has a rule");
+    return {"WvLevel", 100, Form::clamped, 0, 100};
+}
+
+} // namespace
+
+void Pad::copy(Setting setting, const Pad& source) {
+    const SettingRule rule = settingRule(setting);
+    const std::int64_t value = source.node.intValue(rule.element, rule.defaultValue);
+    switch (rule.form) {
+    case SettingRule::Form::clamped:
+        node.setChildText(rule.element, decimal(clampInt(value, rule.lower, rule.upper)));
+        return;
+    case SettingRule::Form::flag:
+        node.setChildText(rule.element, flagText(value != 0));
+        return;
+    case SettingRule::Form::asRead:
+        node.setChildText(rule.element, decimal(value));
+        return;
+    }
+}
+
 double Pad::get(DoubleProperty p) const {
     switch (p) {
     case DoubleProperty::level: return level();
@@ -209,6 +258,13 @@ std::vector<Pad> Kit::pads() const {
     for (const SpdNode* child : node.children("PadPrm"))
         result.push_back(Pad{index++, *child});
     return result;
+}
+
+std::optional<Pad> Kit::pad(std::int64_t n) const {
+    const SpdNode* found = nthPad(node, n);
+    if (found == nullptr)
+        return std::nullopt;
+    return Pad{n, *found};
 }
 
 std::int64_t Kit::padCount() const {

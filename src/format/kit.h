@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,22 @@ struct Pad {
     enum class DoubleProperty { level, pan, subLevel, subPan };
     enum class IntProperty { muteGroup, triggerType, outputAssign, midiChannel };
     enum class FlagProperty { loop, tempoSync, dynamics, reverse };
+    // The settings that can be copied from one pad to another, in the order a copy of several
+    // applies them (so the elements a target lacks are appended in a reproducible order).
+    enum class Setting {
+        level,
+        pan,
+        muteGroup,
+        loop,
+        tempoSync,
+        dynamics,
+        reverse,
+        isPoly,
+        triggerType,
+        outputAssign,
+        midiChannel,
+    };
+    static constexpr int kSettingCount = 11;
 
     std::int64_t wave() const { return node.intValue("Wv", -1); }
     std::int64_t subWave() const { return node.intValue("SubWv", -1); }
@@ -60,6 +77,10 @@ struct Pad {
     void set(DoubleProperty p, double value);
     void set(IntProperty p, std::int64_t value);
     void set(FlagProperty p, bool value);
+
+    // Copies one setting from source: reads it with its default, writes it with its clamp (flags
+    // as "1" or "0"). The element is written even when source lacks it.
+    void copy(Setting setting, const Pad& source);
 
     // Writes the 15 default values (the note number is kept).
     void resetToDefaults();
@@ -107,6 +128,8 @@ struct Kit {
 
     std::vector<Pad> pads() const;
     std::int64_t padCount() const;
+    // Pad n alone, without copying the others; none for an index outside the pads.
+    std::optional<Pad> pad(std::int64_t n) const;
 
     // Single-pad mutators: they change the pad on a copy, write it back into its PadPrm element
     // and mark the kit dirty, all only when the tree changed. An index out of range does nothing.

@@ -14,4 +14,8 @@ class SamplePlayer;
 QWidget* makeKitEditorColumn(RolandLibrary& library, SamplePlayer& player, std::int64_t slot,
                              QWidget* parent);
 
+// Shows the kit in `slot` in a column makeKitEditorColumn made, without building it again;
+// false when the widget is not such a column.
+bool showKitInEditorColumn(QWidget* column, std::int64_t slot);
+
 } // namespace padwright

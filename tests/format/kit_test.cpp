@@ -232,6 +232,58 @@ TEST(KitTest, UpdatePadAppliesSeveralChangesAsOne) {
     EXPECT_EQ(pad.midiChannel(), 10);
 }
 
+Pad padFrom(std::string_view body) {
+    return Pad{0, SpdDocument::parse("<PadPrm>" + std::string(body) + "</PadPrm>").root};
+}
+
+TEST(PadTest, CopyReadsWithTheDefaultAndWritesWithTheClamp) {
+    struct Case {
+        Pad::Setting setting;
+        std::string_view source;
+        std::string_view element;
+        std::string_view written;
+    };
+    const Case cases[] = {
+        {Pad::Setting::level, "<WvLevel>150</WvLevel>", "WvLevel", "100"},
+        {Pad::Setting::level, "<WvLevel>-4</WvLevel>", "WvLevel", "0"},
+        {Pad::Setting::level, "", "WvLevel", "100"},
+        {Pad::Setting::pan, "", "WvPan", "15"},
+        {Pad::Setting::pan, "<WvPan>31</WvPan>", "WvPan", "30"},
+        {Pad::Setting::muteGroup, "<MuteGrp>-3</MuteGrp>", "MuteGrp", "0"},
+        {Pad::Setting::muteGroup, "<MuteGrp>12</MuteGrp>", "MuteGrp", "8"},
+        {Pad::Setting::loop, "<Loop>5</Loop>", "Loop", "1"},
+        {Pad::Setting::tempoSync, "<TempoSync>0</TempoSync>", "TempoSync", "0"},
+        {Pad::Setting::dynamics, "<Dynamics>-1</Dynamics>", "Dynamics", "1"},
+        {Pad::Setting::reverse, "<Reverse>x</Reverse>", "Reverse", "0"},
+        {Pad::Setting::isPoly, "", "VoiceAsgn", "1"},
+        {Pad::Setting::isPoly, "<VoiceAsgn>0</VoiceAsgn>", "VoiceAsgn", "0"},
+        {Pad::Setting::triggerType, "<TrigType>7</TrigType>", "TrigType", "7"},
+        {Pad::Setting::outputAssign, "<OutAsgn>-2</OutAsgn>", "OutAsgn", "-2"},
+        {Pad::Setting::midiChannel, "<PadMidiCh>99</PadMidiCh>", "PadMidiCh", "99"},
+        {Pad::Setting::midiChannel, "", "PadMidiCh", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " from \"" + std::string(c.source) + "\"");
+        Pad target = padFrom("");
+        target.copy(c.setting, padFrom(c.source));
+        const SpdNode* child = target.node.child(c.element);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->text(), c.written);
+        EXPECT_EQ(target.node.nodes().size(), 1u) << "only the setting's own element is written";
+    }
+}
+
+TEST(PadTest, CopyKeepsTheTargetsElementInPlaceAndLeavesTheRestAlone) {
+    Pad target = padFrom("\n\t\t<Wv>3</Wv>\n\t\t<WvPan>2</WvPan>\n\t\t<NoteNum>38</NoteNum>\n\t");
+    const Pad source = padFrom("<Wv>9</Wv><SubWv>4</SubWv><WvPan>20</WvPan><NoteNum>40</NoteNum>");
+    target.copy(Pad::Setting::pan, source);
+    target.copy(Pad::Setting::level, source);
+    const SpdDocument document{target.node, "\n", ""};
+    EXPECT_EQ(document.serialize(),
+              "<PadPrm>\n\t\t<Wv>3</Wv>\n\t\t<WvPan>20</WvPan>\n\t\t<NoteNum>38</NoteNum>\n"
+              "\t<WvLevel>100</WvLevel>\n\t</PadPrm>");
+}
+
 TEST(PadTest, ResetOnAnEmptyPadAppendsTheFifteenDefaultsInOrder) {
     Pad pad{0, SpdNode::container("PadPrm")};
     pad.resetToDefaults();
@@ -352,6 +404,10 @@ TEST(KitTest, PadsAreThePadPrmChildrenInOrder) {
     EXPECT_EQ(pads[1].wave(), 2);
     EXPECT_TRUE(kitFrom("<Kit><Level>3</Level></Kit>").pads().empty());
     EXPECT_TRUE(kitFrom("<Kit>text</Kit>").pads().empty());
+    for (std::int64_t n : {0, 1})
+        EXPECT_EQ(kit.pad(n), pads[static_cast<std::size_t>(n)]) << "pad " << n;
+    EXPECT_EQ(kit.pad(2), std::nullopt);
+    EXPECT_EQ(kit.pad(-1), std::nullopt);
 }
 
 TEST(KitTest, ReplacePadsWritesWithoutComparingAndSkipsMissingIndexes) {
