@@ -2,7 +2,8 @@
 // (padwright_slow_card) that waits before each request and answers one at a time, 0.5 ms and
 // 1.5 ms per request. The open in the background is set next to a reader that only lists the
 // same folders and opens and reads the same files, and the main thread's longest busy stretch
-// during the open (what the window would be frozen for) next to the 0.1 s it may take at most.
+// during the open (what the window would be frozen for) next to the 0.1 s it may take at most;
+// on the threads the load picks, and on one.
 //
 // Where FUSE cannot mount (no /dev/fuse, no fusermount3, no permission), it says so and skips.
 #include "bench_support.h"
@@ -170,48 +171,61 @@ std::size_t readPlainly(const fs::path& root) {
     return bytes;
 }
 
+// Runs the benchmark's body with the load's threads limited to threads (0: as the load picks).
+template <class Body>
+auto onThreads(std::size_t threads, Body body) {
+    return [threads, body](benchmark::State& state) {
+        RolandLibrary::setLoadThreadLimit(threads);
+        body(state);
+        RolandLibrary::setLoadThreadLimit(0);
+    };
+}
+
 void registerSlowCard(const BenchCard& card, const fs::path& program, const fs::path& scratch) {
     const fs::path below = fs::relative(card.root(), card.folder());
     for (const auto& [label, microseconds] : {std::pair{"0.5ms", 500L}, std::pair{"1.5ms", 1500L}}) {
         const fs::path mountPoint = scratch / (std::string("card-") + label);
-        // The open as the window starts it: in the background, replacing an open card, with the
-        // main thread running its queue meanwhile. The longest stretch it runs one item is how
-        // long the window would not answer.
-        benchmark::RegisterBenchmark((std::string("SlowCard/") + label + "/open").c_str(),
-                                     [&card, program, mountPoint, microseconds](benchmark::State& state) {
-            TempFolder folders;
-            TestPlatform platform(folders.path(), TestBackgroundWork::Mode::threaded);
-            RolandLibrary library(platform.services());
-            library.load(card.folder());
-            SlowMount mount(program, card.folder(), mountPoint, microseconds);
-            double longest = 0;
-            for (auto _ : state) {
-                const auto start = Clock::now();
-                library.startOpen(mountPoint);
-                while (library.isOpening()) {
-                    const auto turn = Clock::now();
-                    platform.mainQueue.pump();
-                    longest = std::max(longest, secondsSince(turn));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const auto& [suffix, threads] : {std::pair{"", std::size_t{0}}, std::pair{"_one_thread", std::size_t{1}}}) {
+            const std::string name = std::string("SlowCard/") + label + "/";
+            // The open as the window starts it: in the background, replacing an open card, with
+            // the main thread running its queue meanwhile. The longest stretch it runs one item
+            // is how long the window would not answer.
+            benchmark::RegisterBenchmark((name + "open" + suffix).c_str(),
+                                         onThreads(threads, [&card, program, mountPoint, microseconds](benchmark::State& state) {
+                TempFolder folders;
+                TestPlatform platform(folders.path(), TestBackgroundWork::Mode::threaded);
+                RolandLibrary library(platform.services());
+                library.load(card.folder());
+                SlowMount mount(program, card.folder(), mountPoint, microseconds);
+                double longest = 0;
+                for (auto _ : state) {
+                    const auto start = Clock::now();
+                    library.startOpen(mountPoint);
+                    while (library.isOpening()) {
+                        const auto turn = Clock::now();
+                        platform.mainQueue.pump();
+                        longest = std::max(longest, secondsSince(turn));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    state.SetIterationTime(secondsSince(start));
+                    if (library.lastError())
+                        throw std::runtime_error(*library.lastError());
                 }
-                state.SetIterationTime(secondsSince(start));
-                if (library.lastError())
-                    throw std::runtime_error(*library.lastError());
-            }
-            platform.background.join();
-            state.counters["main_thread_longest"] = longest;
-            state.counters["stall_limit"] = kLongestStall;
-        })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+                platform.background.join();
+                state.counters["main_thread_longest"] = longest;
+                state.counters["stall_limit"] = kLongestStall;
+            }))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-        benchmark::RegisterBenchmark((std::string("SlowCard/") + label + "/reader").c_str(),
-                                     [&card, program, mountPoint, microseconds, below](benchmark::State& state) {
-            SlowMount mount(program, card.folder(), mountPoint, microseconds);
-            for (auto _ : state) {
-                const auto start = Clock::now();
-                benchmark::DoNotOptimize(readPlainly(mountPoint / below));
-                state.SetIterationTime(secondsSince(start));
-            }
-        })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((name + "reader" + suffix).c_str(),
+                                         onThreads(threads, [&card, program, mountPoint, microseconds, below](benchmark::State& state) {
+                SlowMount mount(program, card.folder(), mountPoint, microseconds);
+                for (auto _ : state) {
+                    const auto start = Clock::now();
+                    benchmark::DoNotOptimize(readPlainly(mountPoint / below));
+                    state.SetIterationTime(secondsSince(start));
+                }
+            }))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        }
     }
 }
 
@@ -248,11 +262,14 @@ int main(int argc, char** argv) {
               << padwright::RolandLibrary::loadThreadCount(parameterFiles(card.root()).size()) << "\n";
     std::vector<Comparison> comparisons;
     for (const std::string label : {"0.5ms", "1.5ms"}) {
-        const std::string run = "SlowCard/" + label + "/open";
-        comparisons.push_back({"Slow card " + label + ": open", run, "time", "plain reader",
-                               "SlowCard/" + label + "/reader", "time", Unit::seconds, 1.1, false});
-        comparisons.push_back({"Slow card " + label + ": window's longest stall", run, "main_thread_longest",
-                               "limit", run, "stall_limit", Unit::seconds, 1.0, false});
+        for (const std::string suffix : {"", "_one_thread"}) {
+            const std::string run = "SlowCard/" + label + "/open" + suffix;
+            const std::string figure = "Slow card " + label + (suffix.empty() ? "" : ", one thread");
+            comparisons.push_back({figure + ": open", run, "time", "plain reader",
+                                   "SlowCard/" + label + "/reader" + suffix, "time", Unit::seconds, 1.1, false});
+            comparisons.push_back({figure + ": window's longest stall", run, "main_thread_longest", "limit", run,
+                                   "stall_limit", Unit::seconds, 1.0, false});
+        }
     }
     return runBenchmarks(argc, argv, comparisons);
 }

@@ -70,6 +70,15 @@ struct CardRead {
 
 namespace {
 
+std::atomic<std::size_t> loadThreadLimit{0};
+
+// The most threads a load uses: the machine's cores, or the limit a tool set.
+std::size_t loadThreadCeiling() noexcept {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t limit = loadThreadLimit.load(std::memory_order_relaxed);
+    return limit == 0 ? cores : std::min(cores, limit);
+}
+
 void checkCancelled(const OpenControl& control) {
     if (control.cancelled.load(std::memory_order_relaxed))
         throw OpenCancelled{};
@@ -421,7 +430,7 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
     // A folder still to list counts as a thread's worth of files.
     const std::size_t wanted =
         std::max(RolandLibrary::loadThreadCount(known),
-                 std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), last - first));
+                 std::min<std::size_t>(loadThreadCeiling(), last - first));
     std::barrier listed(static_cast<std::ptrdiff_t>(wanted), countFiles);
 
     auto work = [&] {
@@ -501,8 +510,11 @@ void appendDocument(std::map<std::int64_t, SpdDocument>& docs, std::int64_t key,
 std::size_t RolandLibrary::loadThreadCount(std::size_t fileCount) {
     // Small cards are not worth a thread.
     constexpr std::size_t kFilesPerThread = 32;
-    return std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                 fileCount / kFilesPerThread + 1);
+    return std::min<std::size_t>(loadThreadCeiling(), fileCount / kFilesPerThread + 1);
+}
+
+void RolandLibrary::setLoadThreadLimit(std::size_t limit) noexcept {
+    loadThreadLimit.store(limit, std::memory_order_relaxed);
 }
 
 bool RolandLibrary::isCardRoot(const fs::path& folder) {

@@ -306,6 +306,9 @@ public:
     // How many threads load reads and parses that many files on. While bank folders remain to be
     // listed, load may use more: one per folder, up to the machine's cores.
     static std::size_t loadThreadCount(std::size_t fileCount);
+    // At most this many threads per load, whatever the machine has (0: no limit), for tools that
+    // measure an open on fewer threads. Process-wide.
+    static void setLoadThreadLimit(std::size_t limit) noexcept;
 
     // ---- undoable edits (no-ops for targets that do not exist) ----
 
