@@ -18,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
     }
     source = real;
     delayMicroseconds = std::strtol(argv[3], nullptr, 10);
+    // Sleeps end as close to the delay as the kernel can, not up to 50 µs later.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     fuse_operations operations{};
     operations.init = init;
