@@ -1,10 +1,14 @@
 #pragma once
 
+#include "library/roland_library.h"
+#include "library/test_ports.h"
 #include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,12 +18,6 @@
 // What every benchmark program shares: the card it measures and the table that sets each figure
 // next to its reference.
 namespace padwright::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The card a program measures. --card=FOLDER names one (the folder a user would open);
 // otherwise a synthetic card is generated into a temporary folder that is removed at exit,
@@ -38,6 +36,23 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path root_;
     std::optional<TempFolder> temporary_; // the generated card, removed at exit
+};
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A library on the plain ports, its folders in a scratch folder of its own.
+struct BenchLibrary {
+    explicit BenchLibrary(TestBackgroundWork::Mode mode = TestBackgroundWork::Mode::inlined)
+        : platform(scratch.path(), mode),
+          library(std::make_unique<RolandLibrary>(platform.services())) {}
+
+    TempFolder scratch;
+    TestPlatform platform;
+    std::unique_ptr<RolandLibrary> library;
 };
 
 // One figure set against its reference: the ratio of a value of one benchmark run to a value of

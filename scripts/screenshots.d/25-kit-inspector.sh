@@ -30,7 +30,7 @@ scroll_editor 5
 
 # The sheet: two settings ticked from the keyboard (the first toggle has the focus), then
 # cancelled, so the card is not changed.
-click_at 845 408
+click_at 765 407
 sheet=$(find_window '^Apply to All Pads$')
 xdotool windowmove "$sheet" 500 200
 xdotool key space Tab space

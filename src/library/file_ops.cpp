@@ -14,6 +14,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -145,8 +146,20 @@ private:
     int fd_;
 };
 
-// The temporary file beside a target: written, flushed, then renamed over the target. Removed
-// again unless committed.
+// Locks a temporary file while it is written, so a search for temporaries that interrupted
+// writes left (in this process or another) passes it by. False when someone removed the file
+// before the lock was taken. Where the file system has no locks it is written unlocked.
+bool lockWhileWriting(int fd) noexcept {
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    struct stat info {};
+    return ::fstat(fd, &info) != 0 || info.st_nlink > 0;
+}
+
+// The temporary file beside a target: written, flushed, then renamed over the target, locked
+// from its creation until then. Removed again unless committed.
 class Output {
 public:
     Output(const fs::path& target, const fs::path& base) : target_(target), base_(base) {
@@ -159,7 +172,9 @@ public:
             int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 file_.adopt(fd);
-                break;
+                if (lockWhileWriting(fd))
+                    break;
+                continue; // taken for a leftover between its creation and the lock: a new name
             }
             if (errno != EEXIST)
                 fail("write", target_, base_, errno);
@@ -168,9 +183,10 @@ public:
             ::fchmod(file_.get(), mode);
     }
     ~Output() {
-        file_.reset();
+        // Removed while still locked, so nobody else takes it for a leftover meanwhile.
         if (!kept_)
             ::unlink(path_.c_str());
+        file_.reset();
     }
     void write(const char* data, std::size_t size) {
         while (size > 0) {
@@ -187,6 +203,9 @@ public:
     void commit() {
         if (::fsync(file_.get()) != 0)
             fail("write", target_, base_, errno);
+        // The lock stays on a second handle until the rename: closing reports the last errors
+        // of the write, which must come first.
+        Descriptor lock(::dup(file_.get()));
         if (int error = file_.reset(); error != 0)
             fail("write", target_, base_, error);
         if (::rename(path_.c_str(), target_.c_str()) != 0)
@@ -361,14 +380,28 @@ bool isTemporaryName(std::string_view fileName) {
 #if !defined(_WIN32)
 namespace {
 
+// Removes a temporary file (relative to the folder at, or AT_FDCWD) that an unfinished write
+// left. A running write holds its temporary locked from creation to rename, in any process on
+// this machine, so only one that can be locked is taken for a leftover: its writer is gone (it
+// crashed, was killed, or the power went). Where the lock cannot be taken for any reason, the
+// file stays. Links, folders and special files are never touched.
+void removeAbandoned(int at, const char* name) noexcept {
+    Descriptor fd(::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    ::unlinkat(at, name, 0);
+}
+
 // Removes the temporary files among the entries of an open folder; closes it.
 void removeTemporariesIn(DIR* dir) noexcept {
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
-            continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (isTemporaryName(entry->d_name))
+            removeAbandoned(::dirfd(dir), entry->d_name);
     }
     ::closedir(dir);
 }
@@ -451,9 +484,14 @@ void removeTemporariesInSubfolders(const fs::path& folder,
 void removeTemporaryFile(const fs::path& file) noexcept {
     if (!isTemporaryName(file.filename().string()))
         return;
+#if !defined(_WIN32)
+    removeAbandoned(AT_FDCWD, file.c_str());
+#else
+    // A file that a running write has open cannot be removed there.
     std::error_code ec;
     if (fs::is_regular_file(fs::symlink_status(file, ec)))
         fs::remove(file, ec);
+#endif
 }
 
 void copyTree(const fs::path& source, const fs::path& target, const fs::path& base) {

@@ -68,7 +68,9 @@ bool removeFile(const std::filesystem::path& file) noexcept;
 // True when a regular file (links followed) is at the path.
 bool isFile(const std::filesystem::path& file) noexcept;
 
-// Temporary files of writes that never finished are named ".<name>.<n>.padwright-tmp".
+// Temporary files of writes that never finished are named ".<name>.<n>.padwright-tmp". A write
+// holds its temporary file locked until it is renamed over the target, so the removals below
+// pass by the temporary files of writes still running, in this process or another.
 bool isTemporaryName(std::string_view fileName);
 // Removes such files directly inside the folder; failures are ignored.
 void removeTemporaries(const std::filesystem::path& folder) noexcept;
@@ -77,7 +79,8 @@ void removeTemporaries(const std::filesystem::path& folder) noexcept;
 void removeTemporariesInSubfolders(
     const std::filesystem::path& folder,
     const std::function<bool(const std::filesystem::path&)>& linkStaysInside) noexcept;
-// Removes the file when it is a regular file (not a link) with a temporary file's name.
+// Removes the file when it is a regular file (not a link) with a temporary file's name that no
+// running write holds.
 void removeTemporaryFile(const std::filesystem::path& file) noexcept;
 
 // Copies a file, or a folder with everything in it (links and special files are skipped), to

@@ -34,6 +34,7 @@ void RolandLibrary::editKit(std::int64_t slot, const std::function<void(Kit&)>& 
     change(*kit);
     if (*kit == old)
         return;
+    countKit(old.isDirty, true);
     kit->isDirty = true;
     undoManager_.registerUndo([this, slot, old = std::move(old)] { replaceKit(slot, old); });
     undoManager_.setActionName(kKitChange);
@@ -51,7 +52,9 @@ void RolandLibrary::editPad(std::int64_t slot, std::int64_t padIndex,
     if (!old)
         return;
     // The kit's pad mutators write the pad back and mark the kit dirty only when it changed.
+    const bool wasDirty = kit->isDirty;
     mutate(*kit);
+    countKit(wasDirty, kit->isDirty);
     if (detail::padAt(*kit, padIndex) == old)
         return;
     undoManager_.registerUndo(
@@ -74,6 +77,7 @@ void RolandLibrary::editWaveValue(std::int64_t globalIndex, const std::function<
     change(*wave);
     if (*wave == old)
         return;
+    countWave(old.isDirty, true);
     wave->isDirty = true;
     undoManager_.registerUndo(
         [this, globalIndex, old = std::move(old)] { replaceWave(globalIndex, old); });

@@ -45,7 +45,7 @@ void RolandLibrary::exportKit(std::int64_t slot, const fs::path& target, Complet
     snapshot->target = target;
     snapshot->root = *rootURL_;
     snapshot->kit = *kit;
-    for (const Wave& wave : waves_) {
+    for (const Wave& wave : *waves_) {
         const std::int64_t g = wave.globalIndex();
         if (!used.contains(g))
             continue;

@@ -87,6 +87,7 @@ void RolandLibrary::pastePads(std::int64_t targetSlot,
         for (const auto& [index, pad] : *copiedPads_)
             indices.push_back(index);
     }
+    const bool wasDirty = target->isDirty;
     auto current = target->node.children("PadPrm");
     const auto padCount = static_cast<std::int64_t>(current.size());
     bool changed = false;
@@ -100,6 +101,7 @@ void RolandLibrary::pastePads(std::int64_t targetSlot,
         target->isDirty = true;
         changed = true;
     }
+    countKit(wasDirty, target->isDirty);
     if (changed)
         notify(Field::kits, Change::Kind::updated, {targetSlot});
 }
@@ -107,7 +109,12 @@ void RolandLibrary::pastePads(std::int64_t targetSlot,
 void RolandLibrary::removeKits(std::int64_t slot) {
     if (isOpening())
         return;
-    auto removed = std::erase_if(kits_, [slot](const Kit& kit) { return kit.slot == slot; });
+    auto removed = std::erase_if(kits_, [this, slot](const Kit& kit) {
+        if (kit.slot != slot)
+            return false;
+        countKit(kit.isDirty, false);
+        return true;
+    });
     if (removed > 0)
         notify(Field::kits, Change::Kind::removed, {slot});
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -66,6 +65,9 @@ struct CardRead {
     SpdDocument tagListDoc;
     std::vector<fs::path> temporaries;
     std::set<std::string> unread;
+    // What the reading needed (the listed folders, still open, and the jobs), let go in the
+    // background after the card is installed.
+    std::shared_ptr<void> leftFromOpen;
 };
 
 namespace {
@@ -224,18 +226,24 @@ private:
 // No card file comes near this; a larger one is refused rather than read into memory.
 constexpr std::size_t kMaxCardFileBytes = 16u << 20;
 
+using DocumentTable = std::map<std::int64_t, SpdDocument>;
+
 // One file to read and parse, with what came of it.
 struct FileJob {
-    FileJob(const ListedFolder* folder, std::string name, std::error_code refusal, bool listedRegular = false)
-        : folder(folder), name(std::move(name)), refusal(refusal), listedRegular(listedRegular) {}
+    FileJob(const ListedFolder* folder, std::string name, std::int64_t key, std::error_code refusal,
+            bool listedRegular = false)
+        : folder(folder), name(std::move(name)), key(key), refusal(refusal), listedRegular(listedRegular) {}
 
     const ListedFolder* folder = nullptr; // the folder it was listed in; none: name is the path
     std::string name;
+    std::int64_t key = 0;    // in its document table: the kit slot or the sample's globalIndex
     std::error_code refusal; // a link out of the card or a loop of links: refused, not read
     // The listing said it is a regular file, so it is opened without following a link and read
     // without asking its size first.
     bool listedRegular = false;
-    std::optional<SpdDocument> document;
+    // The document, already in a node of its table, made on the thread that parsed it, so
+    // building the tables only links nodes.
+    DocumentTable::node_type document;
     SpdNode root; // a second handle on the document's root, for the model
     std::exception_ptr error;
 
@@ -394,27 +402,43 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
             continue;
         }
         group.numbers.push_back(*number);
-        group.jobs.emplace_back(&listed, entry.name, leadsOutside(listed, entry), entry.isRegular);
+        group.jobs.emplace_back(&listed, entry.name,
+                                kind == GroupKind::kits ? *number : Wave::makeGlobalIndex(group.bank, *number),
+                                leadsOutside(listed, entry), entry.isRegular);
     }
 }
 
 // Lists the bank folders not listed yet (groups first … last − 1), then reads and parses every
-// file of every group, spread over the machine's cores: each thread lists one bank folder at a
-// time until all are listed, then takes one file at a time. Reading order is the groups' order;
-// files after the first failure in that order may be skipped. The caller reports the first
-// failure in order, so the outcome is that of listing and reading them one by one.
+// file of every group, spread over the machine's cores on the process's worker threads: each
+// thread lists one bank folder at a time until all are listed, then takes one file at a time.
+// Reading order is the groups' order; files after the first failure in that order may be
+// skipped. The caller reports the first failure in order, so the outcome is that of listing and
+// reading them one by one.
 template <class LinkCheck>
 void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
              const std::vector<fs::path>& bankPaths, const ListedFolder& bankParent, const fs::path& root,
-             OpenFolderBudget& budget, const LinkCheck& leadsOutside, OpenControl& control) {
-    std::atomic<std::size_t> nextFolder{first};
-    // Where each group's files start in reading order; filled in once every folder is listed.
+             OpenFolderBudget& budget, const LinkCheck& leadsOutside, OpenControl& control,
+             BackgroundWork& workers) {
+    if (last > first) {
+        std::atomic<std::size_t> nextFolder{first};
+        workers.parallel(std::min(loadThreadCeiling(), last - first), [&] {
+            for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
+                if (control.cancelled.load(std::memory_order_relaxed))
+                    return; // the folders left stay unlisted; the caller drops the result
+                try {
+                    listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside, &bankParent);
+                } catch (...) {
+                    groups[g].listingError = std::current_exception();
+                }
+            }
+        });
+    }
+
+    // Where each group's files start in reading order.
     std::vector<std::size_t> starts(groups.size() + 1, 0);
-    auto countFiles = [&]() noexcept {
-        for (std::size_t g = 0; g < groups.size(); ++g)
-            starts[g + 1] = starts[g] + groups[g].jobs.size();
-        control.fileCount.store(starts.back());
-    };
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        starts[g + 1] = starts[g] + groups[g].jobs.size();
+    control.fileCount.store(starts.back());
     auto jobAt = [&](std::size_t i) -> FileJob& {
         const std::size_t g =
             static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
@@ -424,27 +448,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailure{kNone};
-    std::size_t known = 0;
-    for (const FileGroup& group : groups)
-        known += group.jobs.size();
-    // A folder still to list counts as a thread's worth of files.
-    const std::size_t wanted =
-        std::max(RolandLibrary::loadThreadCount(known),
-                 std::min<std::size_t>(loadThreadCeiling(), last - first));
-    std::barrier listed(static_cast<std::ptrdiff_t>(wanted), countFiles);
-
-    auto work = [&] {
-        for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
-            if (control.cancelled.load(std::memory_order_relaxed))
-                continue; // the folders left stay unlisted; the caller drops the result
-            try {
-                listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside, &bankParent);
-            } catch (...) {
-                groups[g].listingError = std::current_exception();
-            }
-        }
-        listed.arrive_and_wait();
-        const std::size_t total = starts.back();
+    const std::size_t total = starts.back();
+    workers.parallel(RolandLibrary::loadThreadCount(total), [&] {
         for (;;) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= total || i > firstFailure.load(std::memory_order_relaxed) ||
@@ -454,8 +459,10 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
             try {
                 if (job.refusal)
                     throw refused(job.file(), root, job.refusal);
-                job.document = SpdDocument::parse(readBytes(job, root));
-                job.root = job.document->root;
+                DocumentTable one;
+                const auto placed = one.emplace(job.key, SpdDocument::parse(readBytes(job, root))).first;
+                job.root = placed->second.root;
+                job.document = one.extract(placed);
             } catch (...) {
                 job.error = std::current_exception();
                 std::size_t seen = firstFailure.load();
@@ -465,22 +472,7 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
             control.filesRead.fetch_add(1, std::memory_order_relaxed);
             control.report();
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(wanted);
-    for (std::size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads, same result: the barrier waits only for those that run.
-            for (; t < wanted; ++t)
-                listed.arrive_and_drop();
-            break;
-        }
-    }
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    });
 }
 
 // The order of the positions 0 … n − 1 by key, ties in position order: the order a stable
@@ -496,13 +488,20 @@ std::vector<std::uint32_t> sortedPositions(const std::vector<Key>& keys) {
     return order;
 }
 
+// Asks for the memory at the address to be brought into the cache, where the compiler can.
+inline void prefetch([[maybe_unused]] const void* address) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#endif
+}
+
 // Adds a document under a key no smaller than any before; for an equal key the later one is
 // kept, as when documents are set one by one in listing order.
-void appendDocument(std::map<std::int64_t, SpdDocument>& docs, std::int64_t key, SpdDocument&& document) {
-    if (!docs.empty() && std::prev(docs.end())->first == key)
-        std::prev(docs.end())->second = std::move(document);
+void appendDocument(DocumentTable& docs, DocumentTable::node_type&& document) {
+    if (!docs.empty() && std::prev(docs.end())->first == document.key())
+        std::prev(docs.end())->second = std::move(document.mapped());
     else
-        docs.emplace_hint(docs.end(), key, std::move(document));
+        docs.insert(docs.end(), std::move(document));
 }
 
 } // namespace
@@ -541,10 +540,10 @@ void RolandLibrary::load(const fs::path& folder) {
     // A synchronous open replaces one running in the background, as a second open does.
     cancelOpen();
     OpenControl control;
-    installCard(readCard(folder, control));
+    installCard(readCard(folder, control, background_));
 }
 
-CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
+CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control, BackgroundWork& workers) {
     auto found = findCardRoot(folder);
     if (!found)
         throw LibraryError::rootNotFound();
@@ -589,13 +588,13 @@ CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
     }
     const std::size_t lastBank = groups.size();
     const fs::path tagListFile = root / "SYSTEM" / "tag_list.spd";
-    groups.emplace_back().jobs.emplace_back(nullptr, tagListFile.string(),
+    groups.emplace_back().jobs.emplace_back(nullptr, tagListFile.string(), 0,
                                             fs::is_symlink(fs::symlink_status(tagListFile, ignored))
                                                 ? fileops::containment(tagListFile, realRoot)
                                                 : std::error_code());
 
     checkCancelled(control);
-    readAll(groups, 1, lastBank, bankPaths, prmFolder, root, openFolders, leadsOutside, control);
+    readAll(groups, 1, lastBank, bankPaths, prmFolder, root, openFolders, leadsOutside, control, workers);
     checkCancelled(control);
     for (const FileGroup& group : groups)
         if (group.listingError)
@@ -614,16 +613,20 @@ CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
     }
 
     // The lists in kit and sample order (stable), and the document tables built in key order.
+    // The files' models and nodes were made on the threads that read them, so the two tables
+    // are linked on two threads while others fill the sample list.
     FileGroup& kitGroup = groups.front();
     const std::vector<std::int64_t>& kitSlots = kitGroup.numbers;
     std::vector<Kit> newKits;
     std::map<std::int64_t, SpdDocument> newKitDocs;
-    newKits.reserve(kitSlots.size());
-    for (std::uint32_t i : sortedPositions(kitSlots)) {
-        FileJob& job = kitGroup.jobs[i];
-        newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
-        appendDocument(newKitDocs, kitSlots[i], std::move(*job.document));
-    }
+    auto buildKits = [&] {
+        newKits.reserve(kitSlots.size());
+        for (std::uint32_t i : sortedPositions(kitSlots)) {
+            FileJob& job = kitGroup.jobs[i];
+            newKits.push_back(Kit{kitSlots[i], std::move(job.root), false});
+            appendDocument(newKitDocs, std::move(job.document));
+        }
+    };
 
     std::vector<FileJob*> waveJobs;
     std::vector<std::int64_t> waveNumbers;                      // globalIndex
@@ -636,14 +639,40 @@ CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
             waveNumbers.push_back(Wave::makeGlobalIndex(bank.bank, bank.numbers[j]));
         }
     }
-    std::vector<Wave> newWaves;
+    const std::vector<std::uint32_t> waveOrder = sortedPositions(waveNumbers);
+    std::vector<Wave> newWaves(waveOrder.size());
     std::map<std::int64_t, SpdDocument> newWaveDocs;
-    newWaves.reserve(waveIds.size());
-    for (std::uint32_t i : sortedPositions(waveNumbers)) {
-        FileJob& job = *waveJobs[i];
-        newWaves.push_back(Wave{waveIds[i].first, waveIds[i].second, std::move(job.root), false, false});
-        appendDocument(newWaveDocs, waveNumbers[i], std::move(*job.document));
-    }
+    auto linkWaveDocs = [&] {
+        // The jobs and nodes were last written on other cores: asked for well ahead, their
+        // fetches overlap instead of each stalling the linking.
+        constexpr std::size_t kJobAhead = 16, kNodeAhead = 8;
+        for (std::size_t k = 0; k < waveOrder.size(); ++k) {
+            if (k + kJobAhead < waveOrder.size())
+                prefetch(waveJobs[waveOrder[k + kJobAhead]]);
+            if (k + kNodeAhead < waveOrder.size())
+                prefetch(&waveJobs[waveOrder[k + kNodeAhead]]->document.mapped());
+            appendDocument(newWaveDocs, std::move(waveJobs[waveOrder[k]]->document));
+        }
+    };
+    constexpr std::size_t kWavesPerPart = 1024;
+    const std::size_t waveParts = (waveOrder.size() + kWavesPerPart - 1) / kWavesPerPart;
+    auto fillWaves = [&](std::size_t part) {
+        for (std::size_t k = part * kWavesPerPart; k < std::min(waveOrder.size(), (part + 1) * kWavesPerPart); ++k) {
+            const std::uint32_t i = waveOrder[k];
+            newWaves[k] = Wave{waveIds[i].first, waveIds[i].second, std::move(waveJobs[i]->root), false, false};
+        }
+    };
+    std::atomic<std::size_t> nextPart{0};
+    workers.parallel(2 + waveParts, [&] {
+        for (std::size_t part; (part = nextPart.fetch_add(1, std::memory_order_relaxed)) < 2 + waveParts;) {
+            if (part == 0)
+                linkWaveDocs();
+            else if (part == 1)
+                buildKits();
+            else
+                fillWaves(part - 2);
+        }
+    });
 
     FileJob& tagJob = groups.back().jobs.front();
     TagList newTagList{std::move(tagJob.root), false};
@@ -653,18 +682,18 @@ CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control) {
                     std::move(newTagList),
                     std::move(newKitDocs),
                     std::move(newWaveDocs),
-                    std::move(*tagJob.document),
+                    std::move(tagJob.document.mapped()),
                     std::move(temporaries),
-                    std::move(unread)};
+                    std::move(unread),
+                    std::make_shared<std::vector<FileGroup>>(std::move(groups))};
 }
 
 void RolandLibrary::installCard(CardRead&& card) {
     auto& [root, newKits, newWaves, newTagList, newKitDocs, newWaveDocs, newTagListDoc, temporaries,
-           unread] = card;
+           unread, leftFromOpen] = card;
     rootURL_ = root;
     kits_ = std::move(newKits);
-    waves_ = std::move(newWaves);
-    ++wavesRevision_;
+    replaceWaves(std::move(newWaves));
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
@@ -676,8 +705,11 @@ void RolandLibrary::installCard(CardRead&& card) {
     lastError_.reset();
     ++cardGeneration_;
     wavelistFiles_.reset();
-    listedTemporaries_ = std::move(temporaries);
     unreadCardFiles_ = std::move(unread);
+    recountDirty();
+    // What the reading needed (the listed folders, still open, and the jobs) is let go in the
+    // background, not on the open's path.
+    startHousekeeping(std::move(temporaries), std::move(leftFromOpen));
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 
@@ -714,11 +746,12 @@ void RolandLibrary::startOpen(const fs::path& folder) {
     opening_ = OpenProgress{folder, 0, std::nullopt};
     notify(Field::opening);
 
-    background_.start([&main, alive, control, folder] {
+    // The services outlive the library, and the workers every job they run.
+    background_.start([&main, &workers = background_, alive, control, folder] {
         std::shared_ptr<CardRead> card;
         std::exception_ptr error;
         try {
-            card = std::make_shared<CardRead>(readCard(folder, *control));
+            card = std::make_shared<CardRead>(readCard(folder, *control, workers));
         } catch (const OpenCancelled&) {
         } catch (...) {
             error = std::current_exception();

@@ -62,10 +62,11 @@ void RolandLibrary::deleteWave(std::int64_t globalIndex) {
     const Wave* found = findWave(globalIndex);
     if (found == nullptr || found->bank < kFirstImportBank || isOpening())
         return;
-    auto at = waves_.begin() + (found - waves_.data());
-    Wave removed = std::move(*at);
-    waves_.erase(at);
-    ++wavesRevision_;
+    const auto position = found - waves_->data();
+    std::vector<Wave>& waves = changeWaves();
+    Wave removed = std::move(waves[static_cast<std::size_t>(position)]);
+    waves.erase(waves.begin() + position);
+    countWave(removed.isDirty, false);
     notify(Field::waves, Change::Kind::removed, {globalIndex});
 
     // A pending sample that the running save is writing may reach the card all the same, so it
@@ -94,7 +95,7 @@ std::string RolandLibrary::uniqueFileName(std::string_view fileName, std::int64_
 
     // The card ignores case: names are taken under their case-folded key.
     std::set<std::string, std::less<>> taken;
-    for (const Wave& wave : waves_)
+    for (const Wave& wave : *waves_)
         if (wave.bank == bank)
             taken.insert(unicode::fileNameKey(fileops::lastComponent(wave.path())));
     // Names chosen by imports still copying count as taken as well.

@@ -57,62 +57,31 @@ private:
     std::map<fs::path, bool> checked_;
 };
 
-// The folders that hold the card's generated files, where an interrupted save may have left
-// temporary files behind. Those in the folders the open listed were noted then.
-void removeLeftoverTemporaries(const fs::path& root, const std::vector<fs::path>& listed,
-                               CardFolders& folders) {
-    for (const fs::path& file : listed)
-        if (folders.inside(file.parent_path()))
-            fileops::removeTemporaryFile(file);
-    if (folders.inside(root / "SYSTEM"))
-        fileops::removeTemporaries(root / "SYSTEM");
-    if (folders.inside(root / "WAVE" / "DATA"))
-        fileops::removeTemporariesInSubfolders(
-            root / "WAVE" / "DATA", [&](const fs::path& linked) { return folders.inside(linked); });
-}
-
-// Runs work(i) for every i below count, in chunks spread over the machine's cores; rethrows the
-// first failure once every thread is done.
-template <class Work> void onAllCores(std::size_t count, std::size_t chunk, const Work& work) {
+// Runs work(i) for every i below count, in chunks, on the worker threads (or this thread alone
+// when there are none); rethrows the first failure once every run is done.
+template <class Work>
+void inChunks(BackgroundWork* workers, std::size_t count, std::size_t chunk, const Work& work) {
     const std::size_t chunks = (count + chunk - 1) / chunk;
     std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
     auto run = [&] {
-        try {
-            for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-                for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i)
-                    work(i);
-        } catch (...) {
-            std::lock_guard lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-        }
+        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+            for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i)
+                work(i);
     };
-    const std::size_t wanted =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), chunks);
-    std::vector<std::thread> helpers;
-    helpers.reserve(wanted);
-    for (std::size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            break; // fewer threads, same result
-        }
-    }
-    run();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (workers != nullptr && chunks > 1)
+        workers->parallel(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), chunks), run);
+    else
+        run();
 }
 
-std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::vector<Wave>& waves,
-                                                                   std::uint64_t revision,
-                                                                   std::int64_t tagCount) {
+} // namespace
+
+std::shared_ptr<const RolandLibrary::WavelistFiles>
+RolandLibrary::buildWavelistFiles(const std::vector<Wave>& waves, std::uint64_t revision,
+                                  std::int64_t tagCount, BackgroundWork* workers) {
     // The names are decoded once, here rather than on the main thread, on every core.
     std::vector<WavelistEntry> entries(waves.size());
-    onAllCores(waves.size(), 512, [&](std::size_t i) { entries[i] = WavelistEntry::of(waves[i]); });
+    inChunks(workers, waves.size(), 512, [&](std::size_t i) { entries[i] = WavelistEntry::of(waves[i]); });
     const Wavelists lists = makeWavelists(entries, tagCount);
     auto files = std::make_shared<RolandLibrary::WavelistFiles>();
     files->wavesRevision = revision;
@@ -122,27 +91,36 @@ std::shared_ptr<const RolandLibrary::WavelistFiles> buildWavelists(const std::ve
         {&lists.byTagNumber, &files->byTagNumber},
         {&lists.byTagName, &files->byTagName},
     };
-    onAllCores(std::size(serialized), 1,
-               [&](std::size_t i) { *serialized[i].second = serialized[i].first->serialize(); });
+    inChunks(workers, std::size(serialized), 1,
+             [&](std::size_t i) { *serialized[i].second = serialized[i].first->serialize(); });
     return files;
 }
 
-// The wavelists to write, built beside the save's other work when the last ones no longer fit.
-std::future<std::shared_ptr<const RolandLibrary::WavelistFiles>>
-startWavelists(const RolandLibrary::SaveSnapshot& snapshot) {
-    auto build = [&snapshot] {
-        return snapshot.wavelists
-                   ? snapshot.wavelists
-                   : buildWavelists(snapshot.allWaves, snapshot.wavesRevision, snapshot.tagCount);
-    };
-    if (!snapshot.wavelists) {
-        try {
-            return std::async(std::launch::async, build);
-        } catch (const std::system_error&) {
-            // No thread to spare: built when they are needed.
+namespace {
+
+// Runs both at once when a worker thread is free, else one after the other; each runs to its
+// end whatever the other does. Rethrows first's failure, else second's.
+void besideEachOther(BackgroundWork* workers, const std::function<void()>& first,
+                     const std::function<void()>& second) {
+    const std::function<void()>* parts[] = {&first, &second};
+    std::exception_ptr failures[2];
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < 2;) {
+            try {
+                (*parts[i])();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
         }
-    }
-    return std::async(std::launch::deferred, build);
+    };
+    if (workers != nullptr)
+        workers->parallel(2, run);
+    else
+        run();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 // The folders the save writes into, checked in the order it writes, before anything on the card
@@ -209,10 +187,8 @@ void RolandLibrary::save(Completion<void> done) {
     auto snapshot = std::make_shared<SaveSnapshot>();
     snapshot->root = *rootURL_;
     snapshot->pendingDeletions = pendingDeletions_;
-    // A sample list that has not changed since a save found none of its samples dirty has none
-    // dirty still, and is not walked again.
-    for (const Wave& wave :
-         cleanWavesRevision_ == wavesRevision_ ? std::span<const Wave>() : std::span<const Wave>(waves_)) {
+    // Without a dirty sample the list is not walked.
+    for (const Wave& wave : dirtyWaves_ == 0 ? std::span<const Wave>() : std::span<const Wave>(*waves_)) {
         if (!wave.isDirty)
             continue;
         const std::int64_t g = wave.globalIndex();
@@ -223,8 +199,6 @@ void RolandLibrary::save(Completion<void> done) {
             snapshot->stagedAudioFiles.insert(*staged);
         savingWaves_.insert(g);
     }
-    if (snapshot->waves.empty())
-        cleanWavesRevision_ = wavesRevision_;
     for (const Kit& kit : kits_) {
         if (!kit.isDirty)
             continue;
@@ -236,34 +210,38 @@ void RolandLibrary::save(Completion<void> done) {
     snapshot->tagCount = tagList_ ? tagList_->count() : 0;
     snapshot->wavesRevision = wavesRevision_;
     if (wavelistFiles_ && wavelistFiles_->wavesRevision == wavesRevision_ &&
-        wavelistFiles_->tagCount == snapshot->tagCount)
+        wavelistFiles_->tagCount == snapshot->tagCount) {
         snapshot->wavelists = wavelistFiles_;
-    else
-        snapshot->allWaves = waves_;
+    } else {
+        // Shared, not copied: the next change of the list copies it while the save holds it.
+        snapshot->allWaves = lendWaves();
+    }
     snapshot->tagListDoc = tagListDoc_;
     snapshot->backupBeforeSave = backupBeforeSaveEnabled_;
     snapshot->backupDestination = backupFolder();
-    snapshot->removeTemporaries = temporariesRemovedGeneration_ != cardGeneration_;
-    if (snapshot->removeTemporaries)
-        snapshot->listedTemporaries = std::exchange(listedTemporaries_, {});
-    temporariesRemovedGeneration_ = cardGeneration_;
+    snapshot->workers = &background_;
 
     runInBackground<ExportResult>(
         background_, mainQueue_,
         [snapshot] {
-            // The copy of every sample is let go here, not on the main thread with the result.
+            // The snapshot lets go of the sample list here, before the result is posted: a list
+            // the library has replaced meanwhile is freed on this thread, not the main one.
             struct Release {
                 SaveSnapshot& snapshot;
-                ~Release() { std::vector<Wave>().swap(snapshot.allWaves); }
+                ~Release() { snapshot.allWaves.reset(); }
             } release{*snapshot};
             return performExport(*snapshot);
         },
-        [alive, snapshot, generation = cardGeneration_, done = std::move(done)](Result<ExportResult> result) {
+        [alive, snapshot, generation = cardGeneration_, lent = snapshot->allWaves != nullptr,
+         version = wavesVersion_, done = std::move(done)](Result<ExportResult> result) {
             auto self = alive.lock();
             if (!self || *self == nullptr)
                 return;
             RolandLibrary& library = **self;
             library.savingWaves_.clear();
+            // The worker let go of the sample list before posting this.
+            if (lent)
+                library.returnWaves(version);
             // A card opened meanwhile is not the one that was written.
             if (result && library.cardGeneration_ == generation) {
                 library.wavelistFiles_ = result.value().wavelists;
@@ -292,17 +270,43 @@ void RolandLibrary::save(Completion<void> done) {
 
 RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& snapshot) {
     const fs::path& root = snapshot.root;
+    ExportResult result;
+
+    // The wavelists, when the last ones no longer fit, are built beside the file work.
+    std::shared_ptr<const WavelistFiles> wavelistFiles = snapshot.wavelists;
+    auto buildLists = [&] {
+        static const std::vector<Wave> none;
+        const std::vector<Wave>& waves = snapshot.allWaves ? *snapshot.allWaves : none;
+        wavelistFiles = buildWavelistFiles(waves, snapshot.wavesRevision, snapshot.tagCount, snapshot.workers);
+    };
+    auto writeFiles = [&] { writeCardFiles(snapshot, result); };
+    if (wavelistFiles)
+        writeFiles();
+    else
+        besideEachOther(snapshot.workers, writeFiles, buildLists);
+
+    CardFolders folders(root);
+    result.wavelists = wavelistFiles;
+    const std::pair<const char*, const std::string&> wavelists[] = {
+        {"wavelist_name.spd", result.wavelists->byName},
+        {"wavelist_tagnum.spd", result.wavelists->byTagNumber},
+        {"wavelist_tagname.spd", result.wavelists->byTagName},
+    };
+    for (const auto& [name, bytes] : wavelists) {
+        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / name);
+        fileops::writeAtomically(root / "SYSTEM" / name, bytes, root);
+    }
+
+    return result;
+}
+
+void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& result) {
+    const fs::path& root = snapshot.root;
     const fs::path prm = root / "WAVE" / "PRM";
     const fs::path data = root / "WAVE" / "DATA";
-    ExportResult result;
     CardFolders folders(root);
 
-    // Waited for before anything returns, also when the save fails.
-    auto wavelistFiles = startWavelists(snapshot);
-
     requireTargetsInside(snapshot, folders);
-    if (snapshot.removeTemporaries)
-        removeLeftoverTemporaries(root, snapshot.listedTemporaries, folders);
 
     if (snapshot.backupBeforeSave) {
         try {
@@ -355,19 +359,55 @@ RolandLibrary::ExportResult RolandLibrary::performExport(const SaveSnapshot& sna
         fileops::writeAtomically(root / "SYSTEM" / "tag_list.spd", document.serialize(), root);
         result.updatedTagListDoc = std::move(document);
     }
+}
 
-    result.wavelists = wavelistFiles.get();
-    const std::pair<const char*, const std::string&> wavelists[] = {
-        {"wavelist_name.spd", result.wavelists->byName},
-        {"wavelist_tagnum.spd", result.wavelists->byTagNumber},
-        {"wavelist_tagname.spd", result.wavelists->byTagName},
-    };
-    for (const auto& [name, bytes] : wavelists) {
-        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / name);
-        fileops::writeAtomically(root / "SYSTEM" / name, bytes, root);
+void RolandLibrary::startHousekeeping(std::vector<fs::path> temporaries, std::shared_ptr<void> leftFromOpen) {
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    const std::int64_t tagCount = tagList_ ? tagList_->count() : 0;
+    background_.startHousekeeping([alive, &main = mainQueue_, workers = &background_, root = *rootURL_,
+                                   temporaries = std::move(temporaries), waves = lendWaves(),
+                                   version = wavesVersion_, revision = wavesRevision_, tagCount,
+                                   generation = cardGeneration_, leftFromOpen = std::move(leftFromOpen)]() mutable {
+        leftFromOpen.reset();
+        std::shared_ptr<const WavelistFiles> files;
+        try {
+            files = buildWavelistFiles(*waves, revision, tagCount, workers);
+        } catch (const std::exception&) {
+            // The first save builds them.
+        }
+        // Let go here: a list the library has replaced meanwhile is freed on this thread.
+        waves.reset();
+        main.post([alive, files, version, generation] {
+            auto self = alive.lock();
+            if (!self || *self == nullptr)
+                return;
+            RolandLibrary& library = **self;
+            library.returnWaves(version);
+            // Kept only while the samples and the tag count are still those they list.
+            if (files && library.cardGeneration_ == generation && !library.wavelistFiles_ &&
+                library.wavesRevision_ == files->wavesRevision &&
+                (library.tagList_ ? library.tagList_->count() : 0) == files->tagCount)
+                library.wavelistFiles_ = files;
+        });
+        removeLeftoverTemporaries(root, temporaries);
+    });
+}
+
+void RolandLibrary::removeLeftoverTemporaries(const fs::path& root,
+                                              const std::vector<fs::path>& listed) noexcept {
+    try {
+        CardFolders folders(root);
+        for (const fs::path& file : listed)
+            if (folders.inside(file.parent_path()))
+                fileops::removeTemporaryFile(file);
+        if (folders.inside(root / "SYSTEM"))
+            fileops::removeTemporaries(root / "SYSTEM");
+        if (folders.inside(root / "WAVE" / "DATA"))
+            fileops::removeTemporariesInSubfolders(
+                root / "WAVE" / "DATA", [&](const fs::path& linked) { return folders.inside(linked); });
+    } catch (const std::exception&) {
+        // Left for the next open.
     }
-
-    return result;
 }
 
 void RolandLibrary::backupCard(const fs::path& root, const fs::path& backup) {
@@ -421,6 +461,7 @@ void RolandLibrary::apply(const std::map<std::int64_t, Wave>& savedDeletions,
         waveDocs_.insert_or_assign(g, document);
         if (wave->node != document.root)
             continue;
+        countWave(wave->isDirty, false);
         wave->isDirty = false;
         wave->isPending = false;
         stagedAudioFiles_.erase(g);
@@ -435,6 +476,7 @@ void RolandLibrary::apply(const std::map<std::int64_t, Wave>& savedDeletions,
         kitDocs_.insert_or_assign(slot, document);
         if (kit->node != document.root)
             continue;
+        countKit(kit->isDirty, false);
         kit->isDirty = false;
         savedKits.push_back(slot);
     }

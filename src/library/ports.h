@@ -2,6 +2,7 @@
 
 #include "library/library_error.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -110,13 +111,21 @@ public:
                                                                 std::function<void()> tick) = 0;
 };
 
-// Runs jobs off the main thread.
+// Runs jobs off the main thread, on worker threads started once for the process.
 class BackgroundWork {
 public:
     virtual ~BackgroundWork() = default;
 
     // Runs job on a worker thread (a test version may run it elsewhere, see test_ports.h).
     virtual void start(std::function<void()> job) = 0;
+    // Runs housekeeping that no result waits for, such as clearing what an interrupted run left
+    // on a card, on a worker thread.
+    virtual void startHousekeeping(std::function<void()> job) = 0;
+    // Runs task on the calling thread and on up to width − 1 worker threads at once; returns
+    // when every run has returned. The runs share their items and take them until none is left,
+    // so the result is the same however many threads join (WorkerPool::parallel). Rethrows the
+    // first failure.
+    virtual void parallel(std::size_t width, const std::function<void()>& task) = 0;
 };
 
 // Runs job in the background and hands its result, or the text of what it threw, to done on

@@ -187,28 +187,63 @@ Kit* RolandLibrary::findKitMutable(std::int64_t slot) {
 }
 
 const Wave* RolandLibrary::findWave(std::int64_t globalIndex) const {
-    return firstWithKey(waves_, globalIndex, waveKey);
+    return firstWithKey(*waves_, globalIndex, waveKey);
 }
 
 Wave* RolandLibrary::findWaveMutable(std::int64_t globalIndex) {
+    if (findWave(globalIndex) == nullptr)
+        return nullptr;
+    return firstWithKey(changeWaves(), globalIndex, waveKey);
+}
+
+std::vector<Wave>& RolandLibrary::changeWaves() {
+    if (wavesLoans_ > 0) {
+        waves_ = std::make_shared<std::vector<Wave>>(*waves_);
+        ++wavesVersion_;
+        wavesLoans_ = 0;
+    }
     ++wavesRevision_;
-    return firstWithKey(waves_, globalIndex, waveKey);
+    return *waves_;
+}
+
+void RolandLibrary::replaceWaves(std::vector<Wave> waves) {
+    waves_ = std::make_shared<std::vector<Wave>>(std::move(waves));
+    ++wavesVersion_;
+    wavesLoans_ = 0;
+    ++wavesRevision_;
+}
+
+std::shared_ptr<const std::vector<Wave>> RolandLibrary::lendWaves() noexcept {
+    ++wavesLoans_;
+    return waves_;
+}
+
+void RolandLibrary::returnWaves(std::uint64_t version) noexcept {
+    if (version == wavesVersion_ && wavesLoans_ > 0)
+        --wavesLoans_;
+}
+
+void RolandLibrary::recountDirty() noexcept {
+    dirtyKits_ = std::count_if(kits_.begin(), kits_.end(), [](const Kit& k) { return k.isDirty; });
+    dirtyWaves_ = std::count_if(waves_->begin(), waves_->end(), [](const Wave& w) { return w.isDirty; });
 }
 
 void RolandLibrary::insertKitSorted(Kit kit) {
     auto at = std::upper_bound(kits_.begin(), kits_.end(), kit.slot,
                                [](std::int64_t slot, const Kit& k) { return slot < k.slot; });
     std::int64_t slot = kit.slot;
+    countKit(false, kit.isDirty);
     kits_.insert(at, std::move(kit));
     notify(Field::kits, Change::Kind::inserted, {slot});
 }
 
 void RolandLibrary::insertWaveSorted(Wave wave) {
     std::int64_t g = wave.globalIndex();
-    auto at = std::upper_bound(waves_.begin(), waves_.end(), g,
+    std::vector<Wave>& waves = changeWaves();
+    auto at = std::upper_bound(waves.begin(), waves.end(), g,
                                [](std::int64_t key, const Wave& w) { return key < w.globalIndex(); });
-    waves_.insert(at, std::move(wave));
-    ++wavesRevision_;
+    countWave(false, wave.isDirty);
+    waves.insert(at, std::move(wave));
     notify(Field::waves, Change::Kind::inserted, {g});
 }
 
@@ -241,13 +276,8 @@ std::optional<Wave> RolandLibrary::wave(std::int64_t globalIndex) const {
 }
 
 bool RolandLibrary::hasUnsavedChanges() const {
-    if (std::any_of(kits_.begin(), kits_.end(), [](const Kit& k) { return k.isDirty; }))
-        return true;
-    if (std::any_of(waves_.begin(), waves_.end(), [](const Wave& w) { return w.isDirty; }))
-        return true;
-    if (tagList_ && tagList_->isDirty)
-        return true;
-    return !pendingDeletions_.empty();
+    return dirtyKits_ > 0 || dirtyWaves_ > 0 || (tagList_ && tagList_->isDirty) ||
+           !pendingDeletions_.empty();
 }
 
 std::optional<fs::path> RolandLibrary::audioURL(const Wave& wave) const {

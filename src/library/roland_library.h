@@ -136,7 +136,9 @@ public:
         std::vector<Wave> waves; // the dirty samples, in list order
         std::vector<Kit> kits;   // the dirty kits, in list order
         std::optional<TagList> tagList;
-        std::vector<Wave> allWaves; // left empty when wavelists is set
+        // The whole sample list, shared with the library rather than copied: the library copies
+        // it before its next change of the list while a save holds it. None when wavelists is set.
+        std::shared_ptr<const std::vector<Wave>> allWaves;
         std::uint64_t wavesRevision = 0;
         std::int64_t tagCount = 0;
         // The wavelists of the last save, when the samples and the tag count are still the ones
@@ -147,13 +149,9 @@ public:
         std::optional<SpdDocument> tagListDoc;
         std::map<std::int64_t, std::filesystem::path> stagedAudioFiles;
         bool backupBeforeSave = true;
-        // Temporary files that an interrupted earlier run left are removed by the first save
-        // after each open; a write that fails in this run removes its own.
-        bool removeTemporaries = true;
-        // Those the open saw in the folders it listed (KIT and the bank folders of WAVE/PRM);
-        // the others are looked for by the save.
-        std::vector<std::filesystem::path> listedTemporaries;
         std::filesystem::path backupDestination;
+        // The worker threads the save may spread its work over; none: the saving thread alone.
+        BackgroundWork* workers = nullptr;
     };
 
     // What a kit export works on, copied on the main thread when it starts.
@@ -202,7 +200,7 @@ public:
     // ---- observable state ----
 
     const std::vector<Kit>& kits() const noexcept { return kits_; }
-    const std::vector<Wave>& waves() const noexcept { return waves_; }
+    const std::vector<Wave>& waves() const noexcept { return *waves_; }
     const std::optional<TagList>& tagList() const noexcept { return tagList_; }
     bool isLoaded() const noexcept { return isLoaded_; }
     bool isExporting() const noexcept { return isExporting_; }
@@ -402,6 +400,12 @@ public:
     void save(Completion<void> done);
     // The save worker; throws FileError.
     static ExportResult performExport(const SaveSnapshot& snapshot);
+    // Removes the temporary files that interrupted writes left on the card: those the open
+    // noted in the folders it listed, and any in SYSTEM and the bank folders of WAVE/DATA. A
+    // temporary file that a running write holds locked, in this process or another, is left
+    // alone. Run in the background after each open; failures are ignored.
+    static void removeLeftoverTemporaries(const std::filesystem::path& root,
+                                          const std::vector<std::filesystem::path>& listed) noexcept;
     // Replaces backup with copies of the card's KIT, WAVE/PRM and SYSTEM folders; throws.
     static void backupCard(const std::filesystem::path& root, const std::filesystem::path& backup);
     // Folds a save's result into the state. Only what still equals what was written is marked
@@ -430,9 +434,9 @@ public:
     void autoSaveTimerFired();
 
 private:
-    // Opening: the read phase (any thread; throws what load throws, or OpenCancelled) and the
-    // install phase (the main thread: the assignments and the notifications).
-    static CardRead readCard(const std::filesystem::path& folder, OpenControl& control);
+    // Opening: the read phase (any thread, spread over the workers; throws what load throws, or
+    // OpenCancelled) and the install phase (the main thread: the assignments and the notifications).
+    static CardRead readCard(const std::filesystem::path& folder, OpenControl& control, BackgroundWork& workers);
     void installCard(CardRead&& card);
     // The background open's progress and result, on the main thread.
     void showOpenProgress(const OpenControl& control);
@@ -445,12 +449,39 @@ private:
     void notify(Field field, Change::Kind kind, std::vector<std::int64_t> ids);
     void notify(const Change& change);
 
+    // The save worker's file work before the wavelists: backup, deletions, samples, kits and
+    // the tag list, in that order. Records what it wrote in result.
+    static void writeCardFiles(const SaveSnapshot& snapshot, ExportResult& result);
+
     // Stops the timer and schedules it again (after an autosave preference changed).
     void restartAutoSave();
 
-    // Mutable lookups (first match in list order, by binary search).
+    // Mutable lookups (first match in list order, by binary search). Whoever changes isDirty
+    // through one keeps the dirty counts (countKit, countWave).
     Kit* findKitMutable(std::int64_t slot);
     Wave* findWaveMutable(std::int64_t globalIndex);
+    // The sample list to change: copied first while background work holds it.
+    std::vector<Wave>& changeWaves();
+    // Makes waves_ a new list (a load).
+    void replaceWaves(std::vector<Wave> waves);
+    // The list for background work to read, which hands it back with returnWaves(version) on
+    // the main thread once it has let go of it.
+    std::shared_ptr<const std::vector<Wave>> lendWaves() noexcept;
+    void returnWaves(std::uint64_t version) noexcept;
+    // Builds the wavelist files of the samples (on the worker threads when there are any).
+    static std::shared_ptr<const WavelistFiles> buildWavelistFiles(const std::vector<Wave>& waves,
+                                                                   std::uint64_t revision,
+                                                                   std::int64_t tagCount,
+                                                                   BackgroundWork* workers);
+    // The background work after an open: the wavelists of the card as read, ready for its first
+    // save, and the leftovers of interrupted writes removed. What the open leaves to free is
+    // let go there first.
+    void startHousekeeping(std::vector<std::filesystem::path> temporaries, std::shared_ptr<void> leftFromOpen);
+    // Keep dirtyKits_ and dirtyWaves_ when an element's isDirty goes from was to now.
+    void countKit(bool was, bool now) noexcept { dirtyKits_ += static_cast<int>(now) - static_cast<int>(was); }
+    void countWave(bool was, bool now) noexcept { dirtyWaves_ += static_cast<int>(now) - static_cast<int>(was); }
+    // Counts the dirty kits and samples anew, after the lists were replaced.
+    void recountDirty() noexcept;
     // Inserts at the element's sorted place, after equal keys (append + stable sort).
     void insertKitSorted(Kit kit);
     void insertWaveSorted(Wave wave);
@@ -472,12 +503,19 @@ private:
 
     // Observable fields.
     std::vector<Kit> kits_;
-    std::vector<Wave> waves_;
+    // Lent to background work (a save's snapshot, the wavelists built after an open) while
+    // wavesLoans_ is above zero; changeWaves copies it then, so the work never sees a change
+    // and never has to copy. wavesVersion_ names the list lent: it advances whenever waves_
+    // becomes another list.
+    std::shared_ptr<std::vector<Wave>> waves_ = std::make_shared<std::vector<Wave>>();
+    std::uint64_t wavesVersion_ = 0;
+    int wavesLoans_ = 0;
     // Advances whenever waves_ may change: it is replaced, a sample is inserted or erased, or
     // handed out for changing (findWaveMutable). Nothing else may change waves_.
     std::uint64_t wavesRevision_ = 0;
-    // The revision of waves_ at which a save found no sample dirty.
-    std::optional<std::uint64_t> cleanWavesRevision_;
+    // How many kits and samples have isDirty, so hasUnsavedChanges takes constant time.
+    std::ptrdiff_t dirtyKits_ = 0;
+    std::ptrdiff_t dirtyWaves_ = 0;
     std::optional<TagList> tagList_;
     bool isLoaded_ = false;
     bool isExporting_ = false;
@@ -504,10 +542,6 @@ private:
     std::uint64_t cardGeneration_ = 0;
     // The wavelists the last save of this card wrote.
     std::shared_ptr<const WavelistFiles> wavelistFiles_;
-    // The card generation whose leftover temporary files a save has removed.
-    std::uint64_t temporariesRemovedGeneration_ = 0;
-    // Temporary files the open of this card found in the folders it listed.
-    std::vector<std::filesystem::path> listedTemporaries_;
     // The card files the open skipped whose names (relative to the card root, case-folded) the
     // system could write: a new kit or sample never takes the slot or number of one.
     std::set<std::string> unreadCardFiles_;

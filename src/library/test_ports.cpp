@@ -1,5 +1,7 @@
 #include "library/test_ports.h"
 
+#include "library/worker_pool.h"
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -278,14 +280,43 @@ void TestBackgroundWork::start(std::function<void()> job) {
     }
 }
 
+void TestBackgroundWork::startHousekeeping(std::function<void()> job) {
+    if (mode_ != Mode::manual) {
+        start(std::move(job));
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    housekeeping_.push_back(std::move(job));
+}
+
+void TestBackgroundWork::parallel(std::size_t width, const std::function<void()>& task) {
+    WorkerPool::shared().parallel(width, task);
+}
+
+std::size_t TestBackgroundWork::runHousekeeping() {
+    std::size_t count = 0;
+    while (runFirst(housekeeping_))
+        ++count;
+    return count;
+}
+
+std::size_t TestBackgroundWork::waitingHousekeepingCount() const {
+    std::lock_guard lock(mutex_);
+    return housekeeping_.size();
+}
+
 bool TestBackgroundWork::runNext() {
+    return runFirst(waiting_);
+}
+
+bool TestBackgroundWork::runFirst(std::deque<std::function<void()>>& queue) {
     std::function<void()> job;
     {
         std::lock_guard lock(mutex_);
-        if (waiting_.empty())
+        if (queue.empty())
             return false;
-        job = std::move(waiting_.front());
-        waiting_.pop_front();
+        job = std::move(queue.front());
+        queue.pop_front();
     }
     job();
     return true;

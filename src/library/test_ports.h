@@ -140,7 +140,9 @@ private:
 
 // Background work that the test controls. In manual mode jobs wait until the test runs them
 // (on the test's thread); in inline mode they run at once inside start; in threaded mode each
-// job runs on its own thread.
+// job runs on its own thread. Housekeeping jobs do the same, but in manual mode wait in a queue
+// of their own (runHousekeeping), so they never come between the test and the jobs it runs.
+// Parallel work always runs on the process's worker pool, as in the application.
 class TestBackgroundWork final : public BackgroundWork {
 public:
     enum class Mode { manual, inlined, threaded };
@@ -149,6 +151,12 @@ public:
     ~TestBackgroundWork() override;
 
     void start(std::function<void()> job) override;
+    void startHousekeeping(std::function<void()> job) override;
+    void parallel(std::size_t width, const std::function<void()>& task) override;
+
+    // Manual mode: runs the waiting housekeeping jobs, including ones started meanwhile.
+    std::size_t runHousekeeping();
+    std::size_t waitingHousekeepingCount() const;
 
     // Manual mode: runs the oldest waiting job; false when none waits.
     bool runNext();
@@ -161,9 +169,13 @@ public:
     void setMode(Mode mode) { mode_ = mode; }
 
 private:
+    // Runs the oldest job of the queue; false when it is empty.
+    bool runFirst(std::deque<std::function<void()>>& queue);
+
     Mode mode_;
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> waiting_;
+    std::deque<std::function<void()>> housekeeping_;
     std::vector<std::thread> threads_;
 };
 

@@ -17,6 +17,15 @@ namespace padwright {
 std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
                                 std::optional<std::int64_t> selectedTag);
 
+// The samples of a shown list whose name contains the search text, in the list's order. A list
+// shown for a search text that the new one extends by more characters holds every sample the new
+// one shows, so narrowing it gives what filteredWaves would, without sorting again.
+std::vector<Wave> narrowedWaves(std::span<const Wave> shown, std::string_view searchText);
+
+// The key the shown list is sorted by: the name lower-cased, in NFC. filteredWaves orders by it
+// and then by list order, so a list kept in (key, globalIndex) order is the one it gives.
+std::string waveSortKey(const Wave& wave);
+
 // The search of the shown list: the name contains the text, ignoring case by the rules of the
 // user's locale, with canonically equivalent texts equal. The text is used as typed, not trimmed.
 class NameSearch {
@@ -24,6 +33,8 @@ public:
     explicit NameSearch(std::string_view searchText);
 
     bool matches(std::string_view name) const;
+    // The same, folding an ASCII name by its lower case.
+    bool matchesName(std::string_view name) const;
     // The same, given the name already case-folded (unicode::caseFold with turkic()).
     bool matchesFolded(std::string_view foldedName) const;
     bool turkic() const noexcept { return turkic_; }

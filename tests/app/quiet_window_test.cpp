@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 #include "qt_message_guard.h"
+#include "unnamed_controls.h"
 
 #include "app/main_window.h"
 #include "app/preferences_view.h"
@@ -26,30 +27,7 @@
 namespace padwright {
 namespace {
 
-// The controls of the widget (and its children) that have no accessible name. The scroll bars of
-// a scroll area are left out: assistive tools scroll the area itself.
-std::string unnamedControls(QWidget& root) {
-    QStringList unnamed;
-    QList<QWidget*> widgets = root.findChildren<QWidget*>();
-    widgets.prepend(&root);
-    for (QWidget* widget : widgets) {
-        bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                       qobject_cast<QAbstractSlider*>(widget) ||
-                       qobject_cast<QAbstractSpinBox*>(widget) ||
-                       qobject_cast<QLineEdit*>(widget) || qobject_cast<QProgressBar*>(widget);
-        QWidget* container = widget->parentWidget();
-        if (qobject_cast<QScrollBar*>(widget) && container &&
-            qobject_cast<QAbstractScrollArea*>(container->parentWidget()))
-            control = false;
-        if (!control || !widget->isVisibleTo(&root))
-            continue;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QStringLiteral("%1 (%2)").arg(widget->objectName(),
-                                                     widget->metaObject()->className());
-    }
-    return unnamed.join(QStringLiteral(", ")).toStdString();
-}
+using testing::unnamedControls;
 
 // The window as a user meets it, start to end, makes Qt say nothing: the welcome screen (with
 // and without a load error), the main window (also while it saves), the shortcuts sheet and the

@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "library/file_ops.h"
+
+#include <atomic>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace padwright::testing {
 namespace {
@@ -39,7 +49,7 @@ TEST(Save, APendingSampleWhoseAudioPathNamesNoFileFailsTheSave) {
     snapshot.backupBeforeSave = false;
     Wave wave{2, 0, SpdNode::container("WvPrm", {SpdNode::leaf("Path", "02/")}), true, true};
     snapshot.waves = {wave};
-    snapshot.allWaves = {wave};
+    snapshot.allWaves = std::make_shared<const std::vector<Wave>>(std::vector<Wave>{wave});
     snapshot.stagedAudioFiles = {{200, temp / "staged.wav"}};
     EXPECT_THROW((void)RolandLibrary::performExport(snapshot), FileError);
     EXPECT_FALSE(fs::exists(temp / "card" / "WAVE" / "PRM" / "02" / "00.spd"));
@@ -148,6 +158,37 @@ TEST(Save, EachSaveWritesTheWavelistsOfTheSamplesItBeganWith) {
     library.setKitLevel(0, 52);
     ASSERT_TRUE(saveNow(h).ok());
     expectWavelistsOf(h, library);
+}
+
+// The wavelists built in the background after an open serve the first save only while the
+// samples are still those they list: not after a change made before they arrive, nor after one
+// made once they are there.
+TEST(Save, TheWavelistsBuiltAfterTheOpenServeOnlyWhileTheSamplesAreUnchanged) {
+    struct Case {
+        const char* name;
+        bool changeBeforeTheyArrive;
+        bool changeAfter;
+    };
+    for (const Case& c : {Case{"unchanged", false, false}, Case{"changed before they arrive", true, false},
+                          Case{"changed after they arrive", false, true}}) {
+        SCOPED_TRACE(c.name);
+        LibraryHarness h(TestBackgroundWork::Mode::manual);
+        RolandLibrary& library = h.openStandardCard();
+        library.setBackupBeforeSaveEnabled(false);
+        ASSERT_EQ(h.platform.background.runHousekeeping(), 1u);
+        if (c.changeBeforeTheyArrive)
+            library.renameWave(0, "Zap");
+        h.platform.mainQueue.pump();
+        if (c.changeAfter)
+            library.setWaveTag(1, 2);
+        library.setKitLevel(0, 50);
+        Captured<void> saved;
+        library.save(saved.callback());
+        h.platform.background.runAll();
+        h.platform.mainQueue.pump();
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        expectWavelistsOf(h, library);
+    }
 }
 
 TEST(Save, AKitKeepsItsLineEndsAndTrailingBytes) {
@@ -391,6 +432,85 @@ TEST(Save, RemovesTemporaryFilesLeftByAnInterruptedSave) {
     ASSERT_TRUE(saveNow(h).ok());
     EXPECT_TRUE(temporariesBelow(h.cardFolder()).empty());
     EXPECT_EQ(readFile(h.cardFolder() / "KIT/.hidden"), "the user's");
+}
+
+// A temporary file held by a write that is still running, here or in another process: open and
+// locked as a write holds it until its rename.
+class RunningWrite {
+public:
+    explicit RunningWrite(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+            throw std::runtime_error("cannot lock " + file.string());
+    }
+    RunningWrite(const RunningWrite&) = delete;
+    RunningWrite& operator=(const RunningWrite&) = delete;
+    ~RunningWrite() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(Save, LeftoversOfInterruptedWritesGoInTheBackgroundAfterTheOpenAndRunningWritesKeepTheirs) {
+    LibraryHarness h(TestBackgroundWork::Mode::manual);
+    const std::set<std::string> leftovers = {
+        "KIT/.kit000.spd.3.padwright-tmp", "WAVE/PRM/00/.00.spd.1.padwright-tmp",
+        "SYSTEM/.wavelist_name.spd.9.padwright-tmp", "WAVE/DATA/07/.kick.wav.2.padwright-tmp"};
+    const std::set<std::string> running = {"SYSTEM/.tag_list.spd.4.padwright-tmp",
+                                           "WAVE/DATA/00/.snare.wav.5.padwright-tmp"};
+    CardBuilder card = CardBuilder::standard(h.cardFolder());
+    for (const std::set<std::string>* files : {&leftovers, &running})
+        for (const std::string& file : *files)
+            card.file(file, "half");
+    std::vector<std::unique_ptr<RunningWrite>> writes;
+    for (const std::string& file : running)
+        writes.push_back(std::make_unique<RunningWrite>(h.cardFolder() / file));
+
+    RolandLibrary& library = h.open(h.cardFolder());
+    // The open only started the search.
+    std::set<std::string> all = leftovers;
+    all.insert(running.begin(), running.end());
+    EXPECT_EQ(temporariesBelow(h.cardFolder()), all);
+    ASSERT_EQ(h.platform.background.waitingHousekeepingCount(), 1u);
+
+    // A save before the search is done leaves the search's files to it.
+    library.setKitLevel(1, 20);
+    library.setBackupBeforeSaveEnabled(false);
+    Captured<void> saved;
+    library.save(saved.callback());
+    h.platform.background.runAll();
+    h.platform.mainQueue.pump();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+
+    h.platform.background.runHousekeeping();
+    EXPECT_EQ(temporariesBelow(h.cardFolder()), running);
+
+    // Once those writes are gone, the search after the next open takes their files too.
+    writes.clear();
+    h.open(h.cardFolder());
+    h.platform.background.runHousekeeping();
+    EXPECT_EQ(temporariesBelow(h.cardFolder()), std::set<std::string>{});
+}
+
+TEST(Save, TheSearchForLeftoversNeverTakesTheTemporaryOfAWriteThatRuns) {
+    TempFolder temp;
+    const fs::path file = temp / "kit000.spd";
+    std::atomic<bool> writing{true};
+    std::thread search([&] {
+        while (writing.load())
+            fileops::removeTemporaries(temp.path());
+    });
+    std::optional<std::string> failure;
+    for (int i = 0; i < 100 && !failure; ++i) {
+        try {
+            fileops::writeAtomically(file, "kit " + std::to_string(i), temp.path());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    writing = false;
+    search.join();
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(readFile(file), "kit 99");
 }
 
 // ---- backup ----
@@ -657,6 +777,52 @@ TEST(Save, RunsOnAWorkerThreadWhileTheMainThreadGoesOnEditing) {
     EXPECT_FALSE(library.findKit(0)->isDirty);
     EXPECT_FALSE(library.findWave(200)->isDirty);
     EXPECT_TRUE(library.findKit(1)->isDirty);
+}
+
+TEST(Save, TheSnapshotSharesTheSamplesWhileTheUserGoesOnChangingThem) {
+    LibraryHarness h(TestBackgroundWork::Mode::threaded);
+    CardBuilder card = CardBuilder::standard(h.cardFolder());
+    for (std::int64_t file = 0; file < 40; ++file)
+        card.wave(3, file, {.name = "Loop " + std::to_string(file), .tag = file % 3});
+    RolandLibrary& library = h.open(h.cardFolder());
+    library.setBackupBeforeSaveEnabled(false);
+    library.renameWave(300, "Beat");
+    const std::vector<Wave> began = library.waves();
+    Captured<void> saved;
+    library.save(saved.callback());
+    // Renames, new tags, a deletion and an import while the worker reads the shared list.
+    for (std::int64_t file = 0; file < 40; ++file) {
+        library.renameWave(300 + file, "Again " + std::to_string(39 - file));
+        library.setWaveTag(300 + file, 1);
+    }
+    library.deleteWave(305);
+    writeFile(h.temp / "new.wav", "RIFF");
+    Captured<std::int64_t> imported;
+    library.importSample(h.temp / "new.wav", "New", 0, imported.callback());
+    ASSERT_TRUE(h.platform.mainQueue.pumpUntil([&] { return saved.done() && imported.done(); }));
+    h.platform.background.join();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+
+    const std::int64_t tags = library.tagList()->count();
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd"), makeWavelistByName(began).serialize());
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_tagnum.spd"),
+              makeWavelistByTagNumber(began, tags).serialize());
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_tagname.spd"),
+              makeWavelistByTagName(began, tags).serialize());
+    EXPECT_EQ(library.findWave(310)->name(), "Again 29");
+    EXPECT_EQ(library.findWave(305), nullptr);
+    EXPECT_TRUE(library.findWave(300)->isDirty);
+    EXPECT_TRUE(library.hasUnsavedChanges());
+
+    // The next save lists the samples as they are now.
+    Captured<void> again;
+    library.save(again.callback());
+    ASSERT_TRUE(h.platform.mainQueue.pumpUntil([&] { return again.done(); }));
+    h.platform.background.join();
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(readFile(h.cardFolder() / "SYSTEM/wavelist_name.spd"),
+              makeWavelistByName(library.waves()).serialize());
+    EXPECT_FALSE(library.hasUnsavedChanges());
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace padwright::testing {
 namespace {
@@ -287,6 +292,75 @@ TEST(LibraryQueries, ASampleWaitingForDeletionIsAnUnsavedChange) {
     for (const Wave& wave : library.waves())
         EXPECT_FALSE(wave.isDirty);
     EXPECT_TRUE(library.hasUnsavedChanges());
+}
+
+// What hasUnsavedChanges stands for, by a plain scan of the state.
+bool scannedUnsavedChanges(const RolandLibrary& library) {
+    for (const Kit& kit : library.kits())
+        if (kit.isDirty)
+            return true;
+    for (const Wave& wave : library.waves())
+        if (wave.isDirty)
+            return true;
+    return (library.tagList() && library.tagList()->isDirty) || !library.pendingDeletions().empty();
+}
+
+// Seeded sequences of every operation that marks or clears a kit, sample or tag list, with saves
+// that run while editing goes on; after each step the answer must be the plain scan's. Values
+// come from small sets, so edits often repeat a value (changing nothing) and saves often leave
+// everything clean, where a count that drifted shows.
+TEST(LibraryQueries, UnsavedChangesStayExactThroughAnyMixOfOperations) {
+    for (unsigned seed : {11u, 12u, 13u, 14u, 15u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        LibraryHarness h(TestBackgroundWork::Mode::manual);
+        RolandLibrary& library = h.openStandardCard();
+        library.setBackupBeforeSaveEnabled(false);
+        writeFile(h.temp / "new.wav", "RIFF");
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        // An existing kit or sample most of the time, sometimes one that does not exist.
+        auto kitSlot = [&]() -> std::int64_t {
+            const auto& kits = library.kits();
+            return kits.empty() || pick(8) == 0 ? 7 : kits[pick(kits.size())].slot;
+        };
+        auto waveNumber = [&]() -> std::int64_t {
+            const auto& waves = library.waves();
+            return waves.empty() || pick(8) == 0 ? 777 : waves[pick(waves.size())].globalIndex();
+        };
+        const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+            {"kit level", [&] { library.setKitLevel(kitSlot(), static_cast<double>(pick(3))); }},
+            {"pad level", [&] { library.setPadLevel(kitSlot(), static_cast<std::int64_t>(pick(3)), static_cast<double>(pick(2))); }},
+            {"paste pads", [&] { library.copyPads(kitSlot()); library.pastePads(kitSlot()); }},
+            {"duplicate kit", [&] { library.duplicateKit(kitSlot(), pick(2) == 0); }},
+            {"remove kit", [&] { library.removeKits(kitSlot()); }},
+            {"rename sample", [&] { library.renameWave(waveNumber(), pick(2) == 0 ? "A" : "B"); }},
+            {"sample tag", [&] { library.setWaveTag(waveNumber(), static_cast<std::int64_t>(pick(2))); }},
+            {"delete sample", [&] { library.deleteWave(waveNumber()); }},
+            {"import", [&] { library.importSample(h.temp / "new.wav", "New", 0, {}); }},
+            {"rename tag", [&] { library.renameTag(static_cast<std::int64_t>(pick(2)), pick(2) == 0 ? "X" : "Y"); }},
+            {"undo", [&] { library.undoManager().undo(); }},
+            {"redo", [&] { library.undoManager().redo(); }},
+            {"start a save", [&] { library.save({}); }},
+            {"run the background", [&] { h.platform.background.runAll(); }},
+            {"deliver results", [&] { h.platform.mainQueue.pump(); }},
+            {"end the event", [&] { library.undoManager().endGroup(); }},
+            {"reload", [&] { h.open(h.cardFolder()); }},
+        };
+        for (int step = 0; step < 300; ++step) {
+            const auto& [name, run] = operations[pick(operations.size())];
+            run();
+            ASSERT_EQ(library.hasUnsavedChanges(), scannedUnsavedChanges(library))
+                << "after step " << step << ": " << name;
+        }
+        // Everything saved: nothing is unsaved.
+        h.platform.background.runAll();
+        h.platform.mainQueue.pump();
+        library.save({});
+        h.platform.background.runAll();
+        h.platform.mainQueue.pump();
+        EXPECT_FALSE(library.hasUnsavedChanges());
+        EXPECT_FALSE(scannedUnsavedChanges(library));
+    }
 }
 
 TEST(LibraryQueries, AudioOfASavedSampleIsOnTheCard) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +113,44 @@ TEST(FilteredWavesTest, ShownSamplesAreTheGivenValues) {
     const std::vector<Wave> shown = filteredWaves(waves, "loop", std::nullopt);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], waves[0]);
+}
+
+} // namespace
+} // namespace padwright
+
+namespace padwright {
+namespace {
+
+// A list long enough to be sorted in parts on several threads still keeps equal names in list order.
+TEST(FilteredWavesTest, ALongListSortsEqualNamesInListOrder) {
+    const char* names[] = {"b", "A", "a", "c", "B"};
+    std::vector<Wave> waves;
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    for (std::int64_t i = 0; i < 7000; ++i) {
+        const std::string name = names[(i * 7) % 5];
+        waves.push_back(sample(i, name));
+        expected.emplace_back(std::string(1, static_cast<char>(std::tolower(name[0]))), i);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> order;
+    for (const auto& entry : expected)
+        order.push_back(entry.second);
+    EXPECT_EQ(numbersOf(filteredWaves(waves, "", std::nullopt)), order);
+}
+
+// Narrowing a shown list, on one thread or on several, keeps what the filter would show.
+TEST(NarrowedWavesTest, NarrowingTheShownListGivesWhatTheFilterGives) {
+    for (std::size_t count : {std::size_t{12}, std::size_t{5000}}) {
+        std::vector<Wave> waves;
+        for (std::size_t i = 0; i < count; ++i)
+            waves.push_back(sample(static_cast<std::int64_t>(i), (i % 3 == 0 ? "Kick " : "snare ") + std::to_string(i)));
+        const std::vector<Wave> shown = filteredWaves(waves, "", std::nullopt);
+        for (const char* search : {"kick 1", "SNARE 2", "zz"})
+            EXPECT_EQ(numbersOf(narrowedWaves(shown, search)), numbersOf(filteredWaves(waves, search, std::nullopt)))
+                << count << " samples, " << search;
+        EXPECT_EQ(numbersOf(narrowedWaves(shown, "")), numbersOf(shown));
+    }
 }
 
 } // namespace

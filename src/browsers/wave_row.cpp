@@ -1,0 +1,614 @@
+#include "browsers/wave_row.h"
+
+#include "app/icons.h"
+#include "app/palette.h"
+#include "app/sample_player.h"
+#include "app/type_scale.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFrame>
+#include <QHash>
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace padwright {
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kTempoMinimum = 200;
+constexpr int kTempoMaximum = 4000;
+constexpr int kBeatMaximum = 16;
+
+QToolButton* iconButton(QWidget* parent, const QString& accessibleName) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setAccessibleName(accessibleName);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(kIconSize + 6, kIconSize + 6);
+    return button;
+}
+
+// The icons rows show, made once each: rows are lent to samples again on every scroll.
+const QIcon& cachedIcon(std::string_view name, const QColor& colour, bool tint) {
+    static QHash<QString, QIcon> icons;
+    const QString key = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                        (tint ? colour.name(QColor::HexArgb) : QString());
+    auto found = icons.find(key);
+    if (found == icons.end()) {
+        const QIcon source = Icons::systemImage(name);
+        // Drawn once at the sizes rows use, so painting a row never renders a picture again.
+        QIcon icon;
+        for (int size : {kIconSize, kIconSize * 2})
+            icon.addPixmap(tint ? Icons::tinted(source, size, colour) : source.pixmap(size, size));
+        found = icons.insert(key, icon);
+    }
+    return *found;
+}
+
+// Line drawings and silhouettes take a tint; filled pictures are shown as they are.
+const QIcon& tintedIcon(std::string_view name, const QColor& colour) {
+    return cachedIcon(name, colour, true);
+}
+
+const QIcon& plainIcon(std::string_view name) {
+    return cachedIcon(name, QColor(), false);
+}
+
+// A filled circle in the colour with a plus cut out of it.
+const QIcon& assignIcon(const QColor& colour) {
+    static QHash<QRgb, QIcon> icons;
+    auto found = icons.find(colour.rgba());
+    if (found != icons.end())
+        return *found;
+    QPixmap pixmap(kIconSize * 2, kIconSize * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double size = pixmap.width();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, size / 9.0, Qt::SolidLine, Qt::RoundCap));
+    const double m = size * 0.28;
+    painter.drawLine(QPointF(size / 2, m), QPointF(size / 2, size - m));
+    painter.drawLine(QPointF(m, size / 2), QPointF(size - m, size / 2));
+    painter.end();
+    return *icons.insert(colour.rgba(), QIcon(pixmap));
+}
+
+// A caption above its control, as the loop panel shows them.
+QWidget* labelled(const QString& caption, QWidget* control, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* label = new QLabel(caption, block);
+    label->setFont(TypeScale::font(TextStyle::caption));
+    Palette::setSecondaryText(*label);
+    layout->addWidget(label);
+    layout->addWidget(control);
+    return block;
+}
+
+} // namespace
+
+void setStepperName(QAbstractSpinBox& stepper, const QString& name) {
+    stepper.setAccessibleName(name);
+    if (auto* field = stepper.findChild<QLineEdit*>())
+        field->setAccessibleName(name);
+}
+
+std::vector<TagOption> tagOptions(const std::optional<TagList>& tagList) {
+    std::vector<TagOption> options;
+    if (!tagList)
+        return options;
+    for (const Tag& tag : tagList->tags()) {
+        QString name = QString::fromStdString(tag.name());
+        if (name.isEmpty())
+            name = QStringLiteral("Tag %1").arg(tag.index);
+        options.push_back({name, tag.index});
+    }
+    return options;
+}
+
+void WaveNameLabel::setName(const QString& name) {
+    name_ = name;
+    setAccessibleDescription(name);
+    update();
+}
+
+QSize WaveNameLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(name_), fontMetrics().height()};
+}
+
+QSize WaveNameLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Wwww")), fontMetrics().height()};
+}
+
+void WaveNameLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(name_, Qt::ElideRight, width()));
+}
+
+void WaveNameLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    emit doubleClicked();
+}
+
+TempoSpinBox::TempoSpinBox(QWidget* parent) : QSpinBox(parent) {
+    setRange(kTempoMinimum, kTempoMaximum);
+    setSingleStep(10);
+}
+
+QString TempoSpinBox::textFromValue(int value) const {
+    return WaveRow::tempoText(value);
+}
+
+int TempoSpinBox::valueFromText(const QString& text) const {
+    bool ok = false;
+    const double bpm = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? static_cast<int>(std::lround(bpm * 10.0)) : value();
+}
+
+QValidator::State TempoSpinBox::validate(QString& input, int&) const {
+    const QString text = input.trimmed();
+    if (text.isEmpty() || text == QStringLiteral("."))
+        return QValidator::Intermediate;
+    bool ok = false;
+    const double bpm = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return QValidator::Invalid;
+    const long tenths = std::lround(bpm * 10.0);
+    return tenths >= minimum() && tenths <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
+    : QWidget(parent), library_(library), player_(player) {
+    setAccessibleName(QStringLiteral("Sample"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The main line is a layout of the row itself: one widget fewer per row to paint.
+    QWidget* line = this;
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
+    outer->addLayout(layout);
+
+    play_ = iconButton(line, QStringLiteral("Play"));
+    connect(play_, &QToolButton::clicked, this, &WaveRow::togglePreview);
+    layout->addWidget(play_);
+
+    lineLayout_ = layout;
+    nameLabel_ = new WaveNameLabel(line);
+    nameLabel_->setToolTip(nameHelpText());
+    nameLabel_->setAccessibleName(QStringLiteral("Name"));
+    nameLabel_->setMinimumWidth(40);
+    connect(nameLabel_, &WaveNameLabel::doubleClicked, this, &WaveRow::beginRename);
+    nameLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(nameLabel_, 1);
+
+    // A button that opens the tag menu: lighter than a combo box in every visible row.
+    tagPicker_ = new QToolButton(line);
+    tagPicker_->setFixedWidth(120);
+    tagPicker_->setAccessibleName(QStringLiteral("Tag"));
+    tagPicker_->setFocusPolicy(Qt::NoFocus);
+    tagPicker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tagPicker_->setAutoRaise(true);
+    tagPicker_->setFixedHeight(tagPicker_->sizeHint().height());
+    connect(tagPicker_, &QToolButton::clicked, this, [this] {
+        std::unique_ptr<QMenu> menu = tagMenu();
+        menu->exec(tagPicker_->mapToGlobal(QPoint(0, tagPicker_->height())));
+    });
+    layout->addWidget(tagPicker_);
+
+    number_ = new QLabel(line);
+    static const QFont numberFont = TypeScale::monospaced(TextStyle::caption2);
+    // Wide enough for the largest number; a fixed size spares the row a new layout per sample.
+    static const QSize numberSize(QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("[9999]")) + 2,
+                                  QFontMetrics(numberFont).height());
+    number_->setFont(numberFont);
+    number_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    number_->setFixedSize(numberSize);
+    number_->setAccessibleName(QStringLiteral("Number"));
+    Palette::setSecondaryText(*number_);
+    layout->addWidget(number_);
+
+    pending_ = new QLabel(line);
+    pending_->setPixmap(tintedIcon("arrow.up.circle", Palette::orange()).pixmap(kIconSize, kIconSize));
+    pending_->setToolTip(pendingHelpText());
+    pending_->setAccessibleName(pendingHelpText());
+    layout->addWidget(pending_);
+    // The optional parts keep their room, so the parts of all rows line up.
+    for (QWidget* optional : std::initializer_list<QWidget*>{pending_}) {
+        QSizePolicy policy = optional->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        optional->setSizePolicy(policy);
+    }
+
+    assign_ = iconButton(line, QStringLiteral("Add to Selected Pad"));
+    connect(assign_, &QToolButton::clicked, this, &WaveRow::addToSelectedPad);
+    layout->addWidget(assign_);
+
+    delete_ = iconButton(line, QStringLiteral("Delete Sound"));
+    delete_->setIcon(plainIcon("trash"));
+    connect(delete_, &QToolButton::clicked, this, &WaveRow::requestDelete);
+    layout->addWidget(delete_);
+
+    loop_ = iconButton(line, QStringLiteral("Loop Settings"));
+    loop_->setToolTip(loopHelpText());
+    loop_->setIconSize(QSize(kIconSize - 2, kIconSize - 2));
+    connect(loop_, &QToolButton::clicked, this, &WaveRow::toggleLoopSettings);
+    layout->addWidget(loop_);
+    for (QWidget* optional : std::initializer_list<QWidget*>{delete_, loop_}) {
+        QSizePolicy policy = optional->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        optional->setSizePolicy(policy);
+    }
+
+    addAction_ = new QAction(QStringLiteral("Add to Selected Pad"), this);
+    connect(addAction_, &QAction::triggered, this, &WaveRow::addToSelectedPad);
+    copyAction_ = new QAction(QStringLiteral("Copy Sound"), this);
+    copyAction_->setToolTip(copySoundHelpText());
+    connect(copyAction_, &QAction::triggered, this, &WaveRow::copySound);
+    duplicateAction_ = new QAction(QStringLiteral("Duplicate Sound"), this);
+    duplicateAction_->setToolTip(duplicateSoundHelpText());
+    connect(duplicateAction_, &QAction::triggered, this, &WaveRow::duplicateSound);
+
+    connect(&player_, &SamplePlayer::playingIndexChanged, this, &WaveRow::refreshContext);
+}
+
+// ---- texts ----
+
+QString WaveRow::assignHelpText(std::optional<std::int64_t> selectedKitSlot,
+                                std::int64_t selectedPadIndex, std::span<const Kit> kits) {
+    if (!selectedKitSlot)
+        return QStringLiteral("Select a kit and a pad first");
+    QString kitLabel = QStringLiteral("Kit %1").arg(*selectedKitSlot + 1);
+    for (const Kit& kit : kits) {
+        if (kit.slot == *selectedKitSlot) {
+            kitLabel = QString::fromStdString(kit.name());
+            break;
+        }
+    }
+    return QStringLiteral("Assign to pad %1 in %2").arg(selectedPadIndex + 1).arg(kitLabel);
+}
+
+QString WaveRow::dragPayload(std::int64_t globalIndex) {
+    return QString::number(globalIndex);
+}
+
+QString WaveRow::tempoText(std::int64_t tempo) {
+    return QString::asprintf("%.1f", static_cast<double>(tempo) / 10.0);
+}
+
+QString WaveRow::numberText(std::int64_t globalIndex) {
+    return QStringLiteral("[%1]").arg(globalIndex);
+}
+
+QString WaveRow::integerText(std::int64_t value, const QLocale& locale) {
+    return locale.toString(static_cast<qlonglong>(value));
+}
+
+std::optional<std::int64_t> WaveRow::parseInteger(const QString& text, const QLocale& locale) {
+    bool ok = false;
+    const qlonglong value = locale.toLongLong(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+QString WaveRow::nameHelpText() {
+    return QStringLiteral("Double-click to rename. Drag to assign to a pad.");
+}
+
+QString WaveRow::loopHelpText() {
+    return QStringLiteral("Show/hide loop and tempo sync settings");
+}
+
+QString WaveRow::pendingHelpText() {
+    return QStringLiteral("Not saved to the card yet");
+}
+
+QString WaveRow::copySoundHelpText() {
+    return QStringLiteral("Copy to paste onto another pad later (%1)")
+        .arg(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText));
+}
+
+QString WaveRow::duplicateSoundHelpText() {
+    return QStringLiteral("Make a copy of this sound with a new name");
+}
+
+// ---- showing a sample ----
+
+void WaveRow::setWave(const Wave& wave, bool showLoopSettings) {
+    const bool sameSample = hasWave_ && wave_.globalIndex() == wave.globalIndex();
+    if (sameSample && wave_ == wave && showLoopSettings_ == (showLoopSettings && wave.hasMeasure()))
+        return;
+    wave_ = wave;
+    hasWave_ = true;
+    if (!sameSample && isEditingName_) {
+        isEditingName_ = false;
+        showNameField(false);
+    }
+    showLoopSettings_ = showLoopSettings && wave_.hasMeasure();
+    showValues();
+}
+
+void WaveRow::showValues() {
+    const QString name = QString::fromStdString(wave_.name());
+    if (nameLabel_->name() != name)
+        nameLabel_->setName(name);
+    const QString number = numberText(wave_.globalIndex());
+    if (number_->text() != number)
+        number_->setText(number);
+    pending_->setVisible(wave_.isPending);
+    delete_->setVisible(wave_.bank >= 2);
+    loop_->setVisible(wave_.hasMeasure());
+    if (shownLoopOpen_ != showLoopSettings_) {
+        shownLoopOpen_ = showLoopSettings_;
+        loop_->setIcon(tintedIcon("waveform", showLoopSettings_ ? Palette::purple()
+                                                                : Palette::secondaryText(palette())));
+    }
+    if (showLoopSettings_ && loopPanel_ == nullptr)
+        makeLoopPanel();
+    if (loopPanel_ != nullptr) {
+        loopPanel_->setVisible(showLoopSettings_);
+        if (showLoopSettings_)
+            showLoopValues();
+    }
+    refreshContext();
+}
+
+void WaveRow::refreshContext() {
+    if (!hasWave_)
+        return;
+    // Only what differs is set: rows are lent to other samples on every scroll.
+    const bool playing = player_.playingIndex() == wave_.globalIndex();
+    if (shownPlaying_ != playing) {
+        shownPlaying_ = playing;
+        play_->setIcon(plainIcon(playing ? "stop.fill" : "play.fill"));
+        play_->setAccessibleName(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+        play_->setToolTip(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    }
+
+    const bool kitSelected = library_.selectedKitSlot().has_value();
+    const QString help = assignHelpText(library_.selectedKitSlot(), library_.selectedPadIndex(), library_.kits());
+    if (shownKitSelected_ != kitSelected) {
+        shownKitSelected_ = kitSelected;
+        assign_->setEnabled(kitSelected);
+        addAction_->setEnabled(kitSelected);
+        QColor dimmed = Palette::secondaryText(palette());
+        dimmed.setAlphaF(0.4F);
+        assign_->setIcon(assignIcon(kitSelected ? Palette::red() : dimmed));
+    }
+    if (assign_->toolTip() != help) {
+        assign_->setToolTip(help);
+        addAction_->setToolTip(help);
+    }
+    showTag();
+}
+
+void WaveRow::showTag() {
+    const std::int64_t tag = wave_.tag();
+    QString label = QStringLiteral("Tag %1").arg(tag);
+    if (const auto& tags = library_.tagList(); tags && tag >= 0 && tag < tags->count()) {
+        const std::string name = tags->name(tag);
+        if (!name.empty())
+            label = QString::fromStdString(name);
+    }
+    // A tag the list does not offer is named by its number and checked in no menu entry.
+    const QString text = label + QStringLiteral("  \u25BE");
+    if (tagPicker_->text() != text) {
+        tagPicker_->setText(text);
+        tagPicker_->setToolTip(label);
+    }
+}
+
+std::unique_ptr<QMenu> WaveRow::tagMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setAccessibleName(QStringLiteral("Tag"));
+    const std::int64_t current = wave_.tag();
+    for (const TagOption& option : tagOptions(library_.tagList())) {
+        QAction* action = menu->addAction(option.label);
+        action->setCheckable(true);
+        action->setChecked(option.index == current);
+        const std::int64_t index = option.index;
+        connect(action, &QAction::triggered, this, [this, index] { setWaveValue(index, &RolandLibrary::setWaveTag); });
+    }
+    return menu;
+}
+
+void WaveRow::makeLoopPanel() {
+    loopPanel_ = new QWidget(this);
+    auto* panel = new QVBoxLayout(loopPanel_);
+    panel->setContentsMargins(36, 4, 8, 8);
+    panel->setSpacing(8);
+    auto* divider = new QFrame(loopPanel_);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    panel->addWidget(divider);
+
+    tempo_ = new TempoSpinBox(loopPanel_);
+    setStepperName(*tempo_, QStringLiteral("Tempo"));
+    tempo_->setKeyboardTracking(false);
+    tempo_->setFont(TypeScale::monospaced(TextStyle::caption));
+    connect(tempo_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!updating_)
+            setWaveValue(value, &RolandLibrary::setWaveTempo);
+    });
+    beat_ = new QSpinBox(loopPanel_);
+    beat_->setRange(0, kBeatMaximum);
+    setStepperName(*beat_, QStringLiteral("Beat"));
+    beat_->setKeyboardTracking(false);
+    connect(beat_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!updating_)
+            setWaveValue(value, &RolandLibrary::setWaveBeat);
+    });
+    start_ = new QLineEdit(loopPanel_);
+    start_->setPlaceholderText(QStringLiteral("Start"));
+    start_->setAccessibleName(QStringLiteral("Start"));
+    connect(start_, &QLineEdit::editingFinished, this,
+            [this] { commitIntegerField(start_, &RolandLibrary::setWaveStart, wave_.start()); });
+    end_ = new QLineEdit(loopPanel_);
+    end_->setPlaceholderText(QStringLiteral("End"));
+    end_->setAccessibleName(QStringLiteral("End"));
+    connect(end_, &QLineEdit::editingFinished, this,
+            [this] { commitIntegerField(end_, &RolandLibrary::setWaveEnd, wave_.end()); });
+
+    auto row = [this, panel](QWidget* first, QWidget* second) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(20);
+        line->addWidget(first);
+        line->addWidget(second);
+        line->addStretch(1);
+        panel->addLayout(line);
+    };
+    row(labelled(QStringLiteral("Tempo"), tempo_, loopPanel_), labelled(QStringLiteral("Beat"), beat_, loopPanel_));
+    row(labelled(QStringLiteral("Start"), start_, loopPanel_), labelled(QStringLiteral("End"), end_, loopPanel_));
+    static_cast<QVBoxLayout*>(layout())->addWidget(loopPanel_);
+}
+
+void WaveRow::showLoopValues() {
+    updating_ = true;
+    // A stored value outside a stepper's range shows at the nearer bound; it is written only
+    // when the user steps.
+    tempo_->setValue(static_cast<int>(std::clamp<std::int64_t>(wave_.tempo(), kTempoMinimum, kTempoMaximum)));
+    beat_->setValue(static_cast<int>(std::clamp<std::int64_t>(wave_.beat(), 0, kBeatMaximum)));
+    if (!start_->hasFocus())
+        start_->setText(integerText(wave_.start(), locale()));
+    if (!end_->hasFocus())
+        end_->setText(integerText(wave_.end(), locale()));
+    updating_ = false;
+}
+
+void WaveRow::commitIntegerField(QLineEdit* field,
+                                 void (RolandLibrary::*setter)(std::int64_t, std::int64_t),
+                                 std::int64_t current) {
+    if (updating_)
+        return;
+    if (auto value = parseInteger(field->text(), locale())) {
+        setWaveValue(*value, setter);
+        return;
+    }
+    field->setText(integerText(current, locale()));
+}
+
+QList<QAction*> WaveRow::contextActions() const {
+    return {addAction_, copyAction_, duplicateAction_};
+}
+
+// ---- actions ----
+
+void WaveRow::togglePreview() {
+    const auto file = library_.audioURL(wave_);
+    if (!file)
+        return;
+    if (player_.playingIndex() == wave_.globalIndex()) {
+        player_.stop();
+        return;
+    }
+    player_.play(*file, wave_.globalIndex());
+}
+
+void WaveRow::beginRename() {
+    if (nameField_ == nullptr) {
+        nameField_ = new QLineEdit(nameLabel_->parentWidget());
+        nameField_->setFrame(false);
+        nameField_->setPlaceholderText(QStringLiteral("Name"));
+        nameField_->setAccessibleName(QStringLiteral("Name"));
+        connect(nameField_, &QLineEdit::returnPressed, this, &WaveRow::commitRename);
+        lineLayout_->insertWidget(lineLayout_->indexOf(nameLabel_) + 1, nameField_, 1);
+    }
+    nameField_->setText(QString::fromStdString(wave_.name()));
+    isEditingName_ = true;
+    showNameField(true);
+    nameField_->setFocus(Qt::MouseFocusReason);
+    nameField_->selectAll();
+}
+
+void WaveRow::showNameField(bool editing) {
+    nameLabel_->setVisible(!editing);
+    if (nameField_ != nullptr)
+        nameField_->setVisible(editing);
+}
+
+void WaveRow::commitRename() {
+    if (!isEditingName_)
+        return;
+    const std::string name = nameField_->text().toStdString();
+    isEditingName_ = false;
+    showNameField(false);
+    library_.renameWave(wave_.globalIndex(), name);
+}
+
+void WaveRow::addToSelectedPad() {
+    if (auto slot = library_.selectedKitSlot())
+        library_.setPadWave(*slot, library_.selectedPadIndex(), wave_.globalIndex());
+}
+
+void WaveRow::requestDelete() {
+    emit deleteRequested(wave_);
+}
+
+void WaveRow::toggleLoopSettings() {
+    if (!wave_.hasMeasure())
+        return;
+    showLoopSettings_ = !showLoopSettings_;
+    showValues();
+    emit loopSettingsToggled(wave_.globalIndex(), showLoopSettings_);
+}
+
+void WaveRow::copySound() {
+    library_.setCopiedWaveIndex(wave_.globalIndex());
+}
+
+void WaveRow::duplicateSound() {
+    // A failure is dropped: the row shows nothing.
+    library_.duplicateWave(wave_.globalIndex(), [](Result<void>) {});
+}
+
+void WaveRow::setWaveValue(std::int64_t value,
+                           void (RolandLibrary::*setter)(std::int64_t globalIndex, std::int64_t value)) {
+    (library_.*setter)(wave_.globalIndex(), value);
+}
+
+// ---- events ----
+
+void WaveRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setToolTipsVisible(true);
+    menu.addActions(contextActions());
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+void WaveRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && loopPanel_ != nullptr && showLoopSettings_)
+        showLoopValues();
+}
+
+} // namespace padwright
