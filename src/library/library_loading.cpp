@@ -289,7 +289,7 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
     // thread, so a small file costs no zero-filled allocation. A read that returns fewer bytes
     // than asked ends the file; when its size is known, only once that size is read.
     auto readToEnd = [&](std::optional<std::size_t> expected) {
-        constexpr std::size_t kFirstRead = 64u << 10;
+        constexpr std::size_t kFirstRead = 16u << 10; // a kit file is about 8 KiB
         thread_local std::vector<char> buffer;
         const std::size_t first = std::min(expected ? *expected + 1 : kFirstRead, kMaxCardFileBytes + 1);
         if (buffer.size() < first)
