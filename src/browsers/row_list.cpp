@@ -1,6 +1,9 @@
 #include "browsers/row_list.h"
 
+#include "browsers/flat_scroll_bar.h"
+
 #include <QListView>
+#include <QScrollBar>
 
 namespace padwright {
 
@@ -15,6 +18,7 @@ void setUpRowList(QListView& list, const char* objectName, const QString& access
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useFlatScrollBar(*list.verticalScrollBar());
 }
 
 } // namespace padwright
