@@ -11,14 +11,15 @@ void setUpRowList(QListView& list, const char* objectName, const QString& access
                   QAbstractItemModel* model, QAbstractItemDelegate* delegate) {
     list.setObjectName(QLatin1String(objectName));
     list.setAccessibleName(accessibleName);
-    list.setModel(model);
-    list.setItemDelegate(delegate);
-    list.setFrameShape(QFrame::NoFrame);
-    list.setSelectionMode(QAbstractItemView::NoSelection);
-    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Set before the model: a change of scroll mode lays out every row of a list that has one.
     list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useFlatScrollBar(*list.verticalScrollBar());
+    list.setFrameShape(QFrame::NoFrame);
+    list.setSelectionMode(QAbstractItemView::NoSelection);
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.setModel(model);
+    list.setItemDelegate(delegate);
 }
 
 } // namespace padwright
