@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +16,6 @@ namespace {
 
 constexpr std::size_t kChunkBits = kAtomChunkBits;
 constexpr std::size_t kChunkSize = kAtomChunkSize;
-constexpr std::size_t kMaxChunks = kAtomChunkCount;
 
 // Entry 0 is the empty atom; constant-initialised, like the chunk table.
 std::string_view gFirstChunk[kChunkSize];
@@ -40,13 +38,19 @@ public:
         std::lock_guard lock(mutex_);
         if (auto it = index_.find(text); it != index_.end())
             return it->second;
+        if (count_ == kMaxAtoms)
+            return kNoAtom;
         return insertLocked(text);
+    }
+
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return count_;
     }
 
 private:
     Atom insertLocked(std::string_view text) {
-        if (count_ >= kChunkSize * kMaxChunks - 1)
-            throw std::length_error("too many distinct element names");
+        assert(text.size() <= kMaxAtomLength && "only short texts get atoms");
         const std::string_view stored = store(text);
         const std::size_t chunkIndex = count_ >> kChunkBits;
         auto* chunk = const_cast<std::string_view*>(gAtomChunks[chunkIndex].load(std::memory_order_relaxed));
@@ -65,11 +69,6 @@ private:
         if (text.empty())
             return {};
         constexpr std::size_t kBlock = 64 * 1024;
-        if (text.size() > kBlock / 4) {
-            auto& own = large_.emplace_back(new char[text.size()]);
-            std::memcpy(own.get(), text.data(), text.size());
-            return {own.get(), text.size()};
-        }
         if (blockUsed_ + text.size() > kBlock || blocks_.empty()) {
             blocks_.emplace_back(new char[kBlock]);
             blockUsed_ = 0;
@@ -84,7 +83,6 @@ private:
     std::unordered_map<std::string_view, Atom> index_;
     std::size_t count_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<std::unique_ptr<char[]>> large_;
     std::size_t blockUsed_ = 0;
 };
 
@@ -122,6 +120,8 @@ Atom internShortAtom(std::string_view text, ShortKey key) { return missedAtom(te
 Atom internAtom(std::string_view text) {
     if (text.empty())
         return kEmptyAtom;
+    if (text.size() > kMaxAtomLength)
+        return kNoAtom;
     if (text.size() > 16)
         return table().intern(text);
     return internAtom(text, shortKey(text));
@@ -130,11 +130,15 @@ Atom internAtom(std::string_view text) {
 Atom findAtom(std::string_view text) {
     if (text.empty())
         return kEmptyAtom;
+    if (text.size() > kMaxAtomLength)
+        return kNoAtom;
     if (text.size() > 16)
         return table().find(text);
     const ShortKey key = shortKey(text);
     const Atom cached = cachedAtom(key, text.size());
     return cached != kNoAtom ? cached : missedAtom(text, key, false);
 }
+
+std::size_t atomCount() { return table().count(); }
 
 } // namespace padwright::detail

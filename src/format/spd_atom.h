@@ -8,8 +8,10 @@
 
 // Element names and whitespace runs come from a tiny vocabulary ("PadPrm", "WvLevel", CR LF and
 // two TABs, …), so each distinct one is stored once for the whole process and nodes hold a
-// 4-byte number instead. The table only grows: it holds what the files read so far contained,
-// which stays small next to the files themselves.
+// 4-byte number instead. The table never frees an entry, so it is bounded: it takes only texts
+// of at most kMaxAtomLength bytes, and at most kMaxAtoms of them. A text it refuses has no atom
+// and is held by the node itself (see SpdNode), so a hostile card cannot grow the table without
+// end. A text that once had no atom never gets one.
 namespace padwright::detail {
 
 using Atom = std::uint32_t;
@@ -17,21 +19,28 @@ using Atom = std::uint32_t;
 // The empty text.
 inline constexpr Atom kEmptyAtom = 0;
 
-// The atom of a text; equal texts (byte for byte) get the same atom. Safe from any thread.
-Atom internAtom(std::string_view text);
-
-// What findAtom returns for a text that has no atom.
+// What internAtom and findAtom return for a text that has no atom.
 inline constexpr Atom kNoAtom = 0xFFFFFFFF;
 
-// The atom of a text if it has one, else kNoAtom: a text without an atom is the name of no
-// element.
+// The longest text that gets an atom, and the most atoms there are (the empty one included).
+inline constexpr std::size_t kMaxAtomLength = 32;
+inline constexpr std::size_t kMaxAtoms = std::size_t{1} << 16;
+
+// The atom of a text; equal texts (byte for byte) get the same atom. kNoAtom when the text is
+// longer than kMaxAtomLength or the table is full and does not hold it. Safe from any thread.
+Atom internAtom(std::string_view text);
+
+// The atom of a text if it has one, else kNoAtom.
 Atom findAtom(std::string_view text);
+
+// The number of atoms in the table, the empty one included.
+std::size_t atomCount();
 
 // Atoms live in fixed chunks that never move, so reading an atom's text takes no lock. The
 // first chunk is static, so the empty atom reads before anything was interned.
 inline constexpr std::size_t kAtomChunkBits = 12;
 inline constexpr std::size_t kAtomChunkSize = std::size_t{1} << kAtomChunkBits;
-inline constexpr std::size_t kAtomChunkCount = std::size_t{1} << 16;
+inline constexpr std::size_t kAtomChunkCount = kMaxAtoms / kAtomChunkSize;
 extern std::atomic<const std::string_view*> gAtomChunks[kAtomChunkCount];
 
 // The text of an atom. The view stays valid for the rest of the process. Safe from any thread
@@ -106,7 +115,8 @@ inline Atom cachedAtom(ShortKey key, std::size_t length) noexcept {
     return kNoAtom;
 }
 
-// internAtom past a cache miss, for a text of 1 to 16 bytes with that key.
+// internAtom past a cache miss, for a text of 1 to 16 bytes with that key; kNoAtom once the
+// table is full.
 Atom internShortAtom(std::string_view text, ShortKey key);
 
 // internAtom for a text of 1 to 16 bytes whose key the caller already read: a cached atom

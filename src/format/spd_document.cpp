@@ -3,6 +3,9 @@
 #include "unicode.h"
 
 #include <bit>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -144,6 +147,8 @@ public:
 
     SpdNode parseRoot() {
         readElement(kEmptyAtom, kEmptyAtom, 0);
+        if (!localTexts_.empty()) [[unlikely]]
+            spellLocalTexts(node(0));
         return std::move(node(0));
     }
 
@@ -171,10 +176,7 @@ private:
     std::size_t pushNode(Atom name, Atom leading) {
         if (size_ == capacity_)
             grow();
-        SpdNode* n = new (slots_[size_].bytes) SpdNode;
-        n->name_ = name;
-        n->leading_ = leading;
-        n->hasLeading_ = true;
+        new (slots_[size_].bytes) SpdNode(name, leading);
         return size_++;
     }
 
@@ -296,7 +298,7 @@ private:
     // one file (the indentation of one level), so the last atom of each short length is kept.
     Atom whitespaceAtom(std::string_view ws) {
         if (ws.size() > 8)
-            return internAtom(ws);
+            return atomOrLocal(internAtom(ws), ws);
         // The key is built in a register: bytes stored one by one and read back as a word would
         // stall the load.
         std::uint64_t key = 0;
@@ -308,7 +310,7 @@ private:
         }
         LastWhitespace& last = lastWhitespace_[ws.size()];
         if (last.key != key)
-            last = {key, internAtom(ws)};
+            last = {key, atomOrLocal(internAtom(ws), ws)};
         return last.atom;
     }
 
@@ -330,8 +332,8 @@ private:
     }
 
     // Reads the element at the cursor onto the stack and returns its name's atom; previous is
-    // the atom of the sibling before it, or of its container for a first child. Inline in the
-    // loop over a container's children, so a leaf costs no call; only a nested container recurses.
+    // the atom of the sibling before it, or of its container for a first child. Inline in the loop over a container's children, so a
+    // leaf costs no call; only a nested container recurses.
     PADWRIGHT_ALWAYS_INLINE Atom readElement(Atom previous, Atom leading, int depth) {
         if (pos_ == end_ || *pos_ != '<')
             throw SpdParseError::unexpectedByte("<", offset(pos_));
@@ -355,12 +357,15 @@ private:
                 atom = guess.atom;
             } else {
                 atom = internAtom(name, key);
-                guess = {key.lo, key.hi, atom, static_cast<std::uint8_t>(rawName.size())};
+                if (atom != kNoAtom) [[likely]]
+                    guess = {key.lo, key.hi, atom, static_cast<std::uint8_t>(rawName.size())};
+                else
+                    atom = localAtom(rawName);
             }
         } else {
-            // The atom's text is the name as decoded, and lives as long as the process.
+            // The atom's text is the name as decoded, and lives as long as the parse at least.
             atom = nameAtomSlowly(rawName, asciiName);
-            name = atomText(atom);
+            name = textOf(atom);
         }
         const std::size_t self = pushNode(atom, leading);
         closingTag.name = name;
@@ -370,7 +375,7 @@ private:
             if (end_ - pos_ < 2 || pos_[1] != '>')
                 throw SpdParseError::unexpectedByte("/>", offset(pos_));
             pos_ += 2;
-            node(self).content_ = SpdNode::Content::selfClosing;
+            node(self).kind_.content = SpdNode::Content::selfClosing;
             return atom;
         }
         ++pos_; // the ">"
@@ -431,10 +436,53 @@ private:
     }
 
     // The atom of a name that is not short plain ASCII: the name decoded with repair.
-    static Atom nameAtomSlowly(std::string_view raw, bool ascii) {
+    Atom nameAtomSlowly(std::string_view raw, bool ascii) {
         if (ascii || unicode::isValidUtf8(raw))
-            return internAtom(raw);
-        return internAtom(unicode::repairUtf8(raw));
+            return atomOrLocal(internAtom(raw), raw);
+        const std::string repaired = unicode::repairUtf8(raw);
+        return atomOrLocal(internAtom(repaired), repaired);
+    }
+
+    // --- texts without an atom ---
+    // A name or whitespace run that the atom table refuses gets a number of this reader's own
+    // while the file is read, so reading an element costs nothing more for it; once the whole
+    // tree is read, the nodes that carry such numbers get their texts spelled out.
+
+    static constexpr Atom kFirstLocal = 0x80000000;
+    static_assert(kMaxAtoms < kFirstLocal, "local numbers never meet atoms");
+
+    static bool isLocal(std::uint64_t atom) noexcept { return atom >= kFirstLocal && atom < SpdNode::kSpelledAtom; }
+
+    Atom atomOrLocal(Atom atom, std::string_view text) { return atom != kNoAtom ? atom : localAtom(text); }
+
+    // The local number of a text; equal texts share one.
+    Atom localAtom(std::string_view text) {
+        if (auto it = localIndex_.find(text); it != localIndex_.end())
+            return it->second;
+        if (localTexts_.size() >= SpdNode::kSpelledAtom - kFirstLocal)
+            throw std::length_error("too many distinct element names in one file");
+        const std::string& stored = *localTexts_.emplace_back(std::make_unique<std::string>(text));
+        const auto atom = static_cast<Atom>(kFirstLocal + localTexts_.size() - 1);
+        localIndex_.emplace(stored, atom);
+        return atom;
+    }
+
+    // The text of an atom or a local number.
+    std::string_view textOf(Atom atom) const noexcept {
+        return isLocal(atom) ? std::string_view(*localTexts_[atom - kFirstLocal]) : atomText(atom);
+    }
+
+    // Gives every node of the tree that carries a local number its texts.
+    void spellLocalTexts(SpdNode& n) {
+        const bool localName = isLocal(n.name_);
+        if (localName || isLocal(n.leading_)) {
+            const std::string_view ws = textOf(static_cast<Atom>(n.leading_));
+            n.spell(localName ? std::optional<std::string_view>(textOf(n.name_)) : std::nullopt, ws);
+        }
+        if (!n.isContainer())
+            return;
+        for (SpdNode& child : n.ownedNodes())
+            spellLocalTexts(child);
     }
 
     // Gives the leaf the text of raw bytes holding invalid UTF-8, repaired. The replacement
@@ -467,6 +515,9 @@ private:
     std::size_t capacity_ = kLocalSlots;
     std::size_t size_ = 0;
     LastWhitespace lastWhitespace_[9];
+    // Each text has storage of its own, as the closing tags of open elements view them.
+    std::vector<std::unique_ptr<std::string>> localTexts_;
+    std::unordered_map<std::string_view, Atom> localIndex_;
 };
 
 } // namespace detail

@@ -64,12 +64,18 @@ struct SpdNode::Block {
 
 
 SpdNode::SpdNode(const SpdNode& other) noexcept
-    : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
+    : name_(other.name_), kind_(other.kind_), hasLeading_(other.hasLeading_), leading_(other.leading_) {
+    if (kind_.spelled)
+        spelling()->refs.fetch_add(1, std::memory_order_relaxed);
     copyBodyFrom(other);
 }
 
 SpdNode::SpdNode(SpdNode&& other) noexcept
-    : name_(other.name_), leading_(other.leading_), content_(other.content_), hasLeading_(other.hasLeading_) {
+    : name_(other.name_), kind_(other.kind_), hasLeading_(other.hasLeading_), leading_(other.leading_) {
+    other.kind_.spelled = false;
+    if (other.name_ == kSpelledAtom)
+        other.name_ = detail::kEmptyAtom;
+    other.leading_ = detail::kEmptyAtom;
     moveBodyFrom(other);
 }
 
@@ -86,10 +92,13 @@ SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
         // other may be one of this node's own descendants, which the old body takes with it.
         SpdNode taken(std::move(other));
         destroyBody();
+        releaseSpelling();
         name_ = taken.name_;
         leading_ = taken.leading_;
+        kind_ = taken.kind_;
         hasLeading_ = taken.hasLeading_;
-        content_ = taken.content_;
+        taken.kind_.spelled = false;
+        taken.name_ = detail::kEmptyAtom;
         moveBodyFrom(taken);
     }
     return *this;
@@ -97,7 +106,7 @@ SpdNode& SpdNode::operator=(SpdNode&& other) noexcept {
 
 // Leaves the body unconstructed; the caller constructs a new one before anything reads it.
 void SpdNode::destroyBody() noexcept {
-    switch (content_) {
+    switch (kind_.content) {
     case Content::leaf:
         body_.text.~SpdText();
         return;
@@ -110,9 +119,103 @@ void SpdNode::destroyBody() noexcept {
     }
 }
 
-// Constructs the body from other's, whose kind content_ already holds.
+void SpdNode::destroyAll() noexcept {
+    destroyBody();
+    releaseSpelling();
+}
+
+void SpdNode::releaseSpelling() noexcept {
+    if (!kind_.spelled)
+        return;
+    Spelling* spelling = this->spelling();
+    if (spelling->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete spelling;
+    kind_.spelled = false;
+    leading_ = detail::kEmptyAtom;
+}
+
+SpdNode::Spelling& SpdNode::ownSpelling() {
+    if (!kind_.spelled) {
+        auto* fresh = new Spelling;
+        fresh->leading = detail::atomText(leadingAtom());
+        setSpelling(fresh);
+        kind_.spelled = true;
+        return *fresh;
+    }
+    Spelling* spelling = this->spelling();
+    if (spelling->refs.load(std::memory_order_acquire) != 1) {
+        auto* copy = new Spelling;
+        copy->name = spelling->name;
+        copy->leading = spelling->leading;
+        if (spelling->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete spelling;
+        setSpelling(copy);
+    }
+    return *this->spelling();
+}
+
+void SpdNode::unspellIfPossible() {
+    if (!kind_.spelled || name_ == kSpelledAtom)
+        return;
+    const detail::Atom atom = detail::internAtom(spelling()->leading);
+    if (atom == detail::kNoAtom)
+        return;
+    releaseSpelling();
+    leading_ = atom;
+}
+
+void SpdNode::setName(std::string_view name) {
+    const detail::Atom atom = detail::internAtom(name);
+    if (atom == detail::kNoAtom) {
+        ownSpelling().name.assign(name);
+        name_ = kSpelledAtom;
+        return;
+    }
+    name_ = atom;
+    unspellIfPossible();
+}
+
+void SpdNode::setLeadingWhitespace(const std::optional<std::string_view>& ws) {
+    const std::string_view text = ws.value_or(std::string_view());
+    const detail::Atom atom = detail::internAtom(text);
+    if (atom == detail::kNoAtom || name_ == kSpelledAtom) {
+        ownSpelling().leading.assign(text);
+    } else {
+        releaseSpelling();
+        leading_ = atom;
+    }
+    hasLeading_ = ws.has_value();
+}
+
+void SpdNode::spell(std::optional<std::string_view> name, std::string_view ws) {
+    assert(!kind_.spelled && "the reader spells a node once");
+    auto* spelling = new Spelling;
+    spelling->leading.assign(ws);
+    if (name) {
+        spelling->name.assign(*name);
+        name_ = kSpelledAtom;
+    }
+    setSpelling(spelling);
+    kind_.spelled = true;
+}
+
+bool SpdNode::sameSpelling(const SpdNode& other) const {
+    // Equal atoms are equal bytes; different atoms, or texts without one, may still be
+    // canonically equivalent.
+    if ((name_ != other.name_ || name_ == kSpelledAtom) && !unicode::canonicallyEqual(name(), other.name()))
+        return false;
+    if (!hasLeading_)
+        return true;
+    if (!kind_.spelled && !other.kind_.spelled && leading_ == other.leading_)
+        return true;
+    const std::string_view x = leadingText();
+    const std::string_view y = other.leadingText();
+    return x == y || unicode::canonicallyEqual(x, y);
+}
+
+// Constructs the body from other's, whose kind kind_.content already holds.
 void SpdNode::copyBodyFrom(const SpdNode& other) noexcept {
-    switch (content_) {
+    switch (kind_.content) {
     case Content::leaf:
         new (&body_.text) SpdText(other.body_.text);
         return;
@@ -127,7 +230,7 @@ void SpdNode::copyBodyFrom(const SpdNode& other) noexcept {
 
 // Takes other's body; other is left an empty leaf.
 void SpdNode::moveBodyFrom(SpdNode& other) noexcept {
-    switch (content_) {
+    switch (kind_.content) {
     case Content::leaf:
         new (&body_.text) SpdText(std::move(other.body_.text));
         break;
@@ -139,13 +242,13 @@ void SpdNode::moveBodyFrom(SpdNode& other) noexcept {
         new (&other.body_.text) SpdText();
         break;
     }
-    other.content_ = Content::leaf;
+    other.kind_.content = Content::leaf;
 }
 
 void SpdNode::adoptBlock(Block* block) noexcept {
     destroyBody();
     body_.block = block;
-    content_ = Content::container;
+    kind_.content = Content::container;
 }
 
 SpdNode::Block& SpdNode::ownBlock() {
@@ -162,6 +265,8 @@ SpdNode::Block& SpdNode::ownBlock() {
     }
     return *body_.block;
 }
+
+std::span<SpdNode> SpdNode::ownedNodes() { return ownBlock().nodes; }
 
 SpdNode SpdNode::leaf(std::string_view name, std::string_view text) {
     SpdNode n;
@@ -205,7 +310,7 @@ void SpdNode::setLeaf(std::string_view text) {
     SpdText fresh(text);
     destroyBody();
     new (&body_.text) SpdText(std::move(fresh));
-    content_ = Content::leaf;
+    kind_.content = Content::leaf;
 }
 
 void SpdNode::setContainer(std::vector<SpdNode> children, std::optional<std::string_view> closingWhitespace) {
@@ -227,10 +332,46 @@ void SpdNode::adoptRelocated(SpdNode* first, std::size_t count, std::string_view
 
 void SpdNode::setSelfClosing() {
     destroyBody();
-    content_ = Content::selfClosing;
+    kind_.content = Content::selfClosing;
 }
 
-SpdNode::NodeList& SpdNode::mutableNodes() { return ownBlock().nodes; }
+SpdNode::NodesEditor SpdNode::editNodes() noexcept { return NodesEditor(*this); }
+
+SpdNode::NodeList& SpdNode::NodesEditor::own() { return node_->ownBlock().nodes; }
+
+void SpdNode::NodesEditor::push_back(SpdNode child) { own().push_back(std::move(child)); }
+
+void SpdNode::NodesEditor::insert(std::size_t i, SpdNode child) {
+    NodeList& list = own();
+    assert(i <= list.size() && "insert within the list or at its end");
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(child));
+}
+
+void SpdNode::NodesEditor::replace(std::size_t i, SpdNode child) {
+    NodeList& list = own();
+    assert(i < list.size() && "replace a child that exists");
+    list[i] = std::move(child);
+}
+
+void SpdNode::NodesEditor::erase(std::size_t i) {
+    NodeList& list = own();
+    assert(i < list.size() && "erase a child that exists");
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void SpdNode::NodesEditor::pop_back() {
+    NodeList& list = own();
+    assert(!list.empty() && "pop a child that exists");
+    list.pop_back();
+}
+
+void SpdNode::NodesEditor::clear() { own().clear(); }
+
+SpdNode SpdNode::NodesEditor::take(std::size_t i) {
+    NodeList& list = own();
+    assert(i < list.size() && "take a child that exists");
+    return std::move(list[i]);
+}
 
 void SpdNode::setClosingWhitespace(std::optional<std::string_view> ws) {
     Block& b = ownBlock();
@@ -239,15 +380,9 @@ void SpdNode::setClosingWhitespace(std::optional<std::string_view> ws) {
 }
 
 bool operator==(const SpdNode& a, const SpdNode& b) {
-    if (a.content_ != b.content_ || a.hasLeading_ != b.hasLeading_)
+    if (a.kind_.content != b.kind_.content || a.hasLeading_ != b.hasLeading_ || !a.sameSpelling(b))
         return false;
-    // Equal atoms are equal bytes; different atoms may still be canonically equivalent.
-    if (a.name_ != b.name_ && !unicode::canonicallyEqual(a.name(), b.name()))
-        return false;
-    if (a.hasLeading_ && a.leading_ != b.leading_ &&
-        !unicode::canonicallyEqual(detail::atomText(a.leading_), detail::atomText(b.leading_)))
-        return false;
-    switch (a.content_) {
+    switch (a.kind_.content) {
     case SpdNode::Content::selfClosing:
         return true;
     case SpdNode::Content::leaf:
@@ -272,16 +407,12 @@ bool operator==(const SpdNode& a, const SpdNode& b) {
     return true;
 }
 
-// Names are compared as atoms: equal atoms are equal bytes, and a name without an atom is
-// held by no element.
 const SpdNode* SpdNode::child(std::string_view name) const noexcept {
     if (!isContainer())
         return nullptr;
-    const detail::Atom atom = detail::findAtom(name);
-    if (atom == detail::kNoAtom)
-        return nullptr;
+    const NameMatch match(name);
     for (const SpdNode& c : nodes()) {
-        if (c.name_ == atom)
+        if (c.hasName(match))
             return &c;
     }
     return nullptr;
@@ -291,11 +422,9 @@ std::vector<const SpdNode*> SpdNode::children(std::string_view name) const {
     std::vector<const SpdNode*> out;
     if (!isContainer())
         return out;
-    const detail::Atom atom = detail::findAtom(name);
-    if (atom == detail::kNoAtom)
-        return out;
+    const NameMatch match(name);
     for (const SpdNode& c : nodes()) {
-        if (c.name_ == atom)
+        if (c.hasName(match))
             out.push_back(&c);
     }
     return out;
@@ -340,17 +469,17 @@ std::int64_t SpdNode::intValue(std::string_view name, std::int64_t defaultValue)
 void SpdNode::setChildText(std::string_view name, std::string_view text) {
     if (isContainer()) {
         // Look before unsharing, so an unchanged value costs no copy.
-        const detail::Atom atom = detail::internAtom(name);
+        const NameMatch match(name);
         const auto existing = nodes();
         for (std::size_t i = 0; i < existing.size(); ++i) {
-            if (existing[i].name_ != atom)
+            if (!existing[i].hasName(match))
                 continue;
             if (existing[i].isLeaf() && existing[i].text() == text)
                 return;
-            mutableNodes()[i].setLeaf(text);
+            ownBlock().nodes[i].setLeaf(text);
             return;
         }
-        mutableNodes().push_back(leaf(name, text));
+        ownBlock().nodes.push_back(leaf(name, text));
         return;
     }
     // A leaf or self-closing element becomes a container of the one new child.
@@ -362,21 +491,20 @@ void SpdNode::setChildText(std::string_view name, std::string_view text) {
 void SpdNode::replaceChild(std::string_view name, std::int64_t n, const SpdNode& node) {
     if (!isContainer() || n < 0)
         return;
-    const detail::Atom atom = detail::findAtom(name);
-    if (atom == detail::kNoAtom)
-        return;
+    const NameMatch match(name);
     const auto existing = nodes();
     std::int64_t ordinal = 0;
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (existing[i].name_ != atom)
+        if (!existing[i].hasName(match))
             continue;
         if (ordinal++ == n) {
             // The same children, name and whitespace, byte for byte: nothing to write.
             const SpdNode& old = existing[i];
-            if (old.sharesChildrenWith(node) && old.name_ == node.name_ &&
-                old.hasLeading_ == node.hasLeading_ && old.leading_ == node.leading_)
+            if (old.sharesChildrenWith(node) && old.name_ == node.name_ && old.hasLeading_ == node.hasLeading_ &&
+                old.kind_.spelled == node.kind_.spelled &&
+                old.leading_ == node.leading_)
                 return;
-            mutableNodes()[i] = node;
+            ownBlock().nodes[i] = node;
             return;
         }
     }
@@ -447,10 +575,11 @@ void SpdNode::write(int depth, std::string_view lineSeparator, std::string& out)
 std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noexcept {
     const auto indentSize = [&](int d) { return separatorSize + static_cast<std::size_t>(d); };
     std::size_t size = 0;
+    const Texts texts = this->texts();
     if (depth >= 1)
-        size += hasLeading_ ? detail::atomText(leading_).size() : indentSize(depth);
-    const std::size_t n = name().size();
-    switch (content_) {
+        size += hasLeading_ ? texts.leading.size() : indentSize(depth);
+    const std::size_t n = texts.name.size();
+    switch (kind_.content) {
     case Content::selfClosing:
         return size + n + 3;
     case Content::leaf:
@@ -466,11 +595,12 @@ std::size_t SpdNode::writtenSize(int depth, std::size_t separatorSize) const noe
 }
 
 char* SpdNode::writeTo(char* out, int depth, std::string_view lineSeparator) const noexcept {
+    const Texts texts = this->texts();
     if (depth >= 1)
-        out = hasLeading_ ? put(out, detail::atomText(leading_)) : indent(out, lineSeparator, depth);
-    const std::string_view n = name();
+        out = hasLeading_ ? put(out, texts.leading) : indent(out, lineSeparator, depth);
+    const std::string_view n = texts.name;
     out = put(put(out, '<'), n);
-    switch (content_) {
+    switch (kind_.content) {
     case Content::selfClosing:
         return put(put(out, '/'), '>');
     case Content::leaf:

@@ -14,7 +14,7 @@
 #include <vector>
 
 // The platform services the card library needs. Each is a small interface; the application
-// supplies Qt versions (src/platform), tests the plain ones of test_ports.h.
+// supplies Qt versions (src/platform), tests the plain ones of tests/support/library/test_ports.h.
 namespace padwright {
 
 using Bytes = std::vector<std::uint8_t>;

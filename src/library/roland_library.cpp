@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 // ---- observation ----
 
+// Each observer is held by a shared pointer, so one removed while it runs stays alive until its
+// call returns.
 struct Subscription::Registry {
-    std::map<std::uint64_t, RolandLibrary::Observer> observers;
+    std::map<std::uint64_t, std::shared_ptr<const RolandLibrary::Observer>> observers;
     std::uint64_t nextId = 1;
 };
 
@@ -28,20 +30,29 @@ void Subscription::reset() {
 
 Subscription RolandLibrary::subscribe(Observer observer) {
     std::uint64_t id = observers_->nextId++;
-    observers_->observers.emplace(id, std::move(observer));
+    observers_->observers.emplace(id, std::make_shared<const Observer>(std::move(observer)));
     return Subscription(observers_, id);
 }
 
+// Observers may subscribe, unsubscribe, and destroy other subscriptions (or their own) while
+// being called. Each step looks the next observer up in the live list, so one removed during
+// the round is not called again in it; ids grow, so one added during the round lies past the
+// round's end and is first called in the next.
 void RolandLibrary::notify(const Change& change) {
     if (observers_->observers.empty())
         return;
-    // Observers may subscribe or unsubscribe while being called.
-    std::vector<Observer> current;
-    current.reserve(observers_->observers.size());
-    for (const auto& [id, observer] : observers_->observers)
-        current.push_back(observer);
-    for (const auto& observer : current)
-        observer(change);
+    // A callback may destroy the library; the registry lives on until the round ends.
+    const std::shared_ptr<Subscription::Registry> registry = observers_;
+    const std::uint64_t roundEnd = registry->nextId;
+    std::uint64_t next = 0;
+    for (;;) {
+        const auto it = registry->observers.lower_bound(next);
+        if (it == registry->observers.end() || it->first >= roundEnd)
+            return;
+        next = it->first + 1;
+        const std::shared_ptr<const Observer> observer = it->second;
+        (*observer)(change);
+    }
 }
 
 void RolandLibrary::notify(Field field) {

@@ -2,10 +2,12 @@
 
 #include "app/sample_player.h"
 
+#include <QMediaPlayer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -105,19 +107,53 @@ TEST_F(SamplePlayerTest, StopWhileSilentAnnouncesNoneAgain) {
     EXPECT_EQ(recorded.values, (std::vector<std::optional<std::int64_t>>{std::nullopt, std::nullopt}));
 }
 
-// Whether the preview reaches its end or the offscreen platform has no audio output, the player
+// What the platform player of a preview reported: its media states in order, and its errors.
+class MediaLog {
+public:
+    explicit MediaLog(SamplePlayer& player) : media_(player.findChild<QMediaPlayer*>()) {
+        if (!media_)
+            return;
+        QObject::connect(media_, &QMediaPlayer::mediaStatusChanged, &context_,
+                         [this](QMediaPlayer::MediaStatus status) { statuses.push_back(status); });
+        QObject::connect(media_, &QMediaPlayer::errorOccurred, &context_,
+                         [this](QMediaPlayer::Error error, const QString&) { errors.push_back(error); });
+    }
+    bool attached() const { return media_ != nullptr; }
+    bool saw(QMediaPlayer::MediaStatus status) const {
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+
+    std::vector<QMediaPlayer::MediaStatus> statuses;
+    std::vector<QMediaPlayer::Error> errors;
+
+private:
+    QMediaPlayer* media_;
+    QObject context_;
+};
+
+// A valid WAV file the test wrote plays to its end, without an error, and the player then
 // returns to silence by itself.
-TEST_F(SamplePlayerTest, TheEndOfPlaybackReturnsToSilence) {
+TEST_F(SamplePlayerTest, AWavFilePlaysToItsEndAndReturnsToSilence) {
     player.play(temp / "one.wav", 3);
     ASSERT_EQ(player.playingIndex(), 3);
-    EXPECT_TRUE(testing::processUntil([&] { return !player.playingIndex(); }, 20000));
+    MediaLog log(player);
+    ASSERT_TRUE(log.attached());
+    EXPECT_TRUE(testing::processUntil([&] { return !player.playingIndex(); }, 5000));
+    EXPECT_TRUE(log.saw(QMediaPlayer::EndOfMedia));
+    EXPECT_FALSE(log.saw(QMediaPlayer::InvalidMedia));
+    EXPECT_TRUE(log.errors.empty());
     EXPECT_EQ(recorded.values.back(), std::nullopt);
 }
 
+// A file that is no audio fails as invalid media, and the player returns to silence.
 TEST_F(SamplePlayerTest, AFileThatIsNoAudioReturnsToSilence) {
     testing::writeFile(temp / "text.wav", "this is not audio");
     player.play(temp / "text.wav", 4);
-    EXPECT_TRUE(testing::processUntil([&] { return !player.playingIndex(); }, 20000));
+    MediaLog log(player);
+    ASSERT_TRUE(log.attached());
+    EXPECT_TRUE(testing::processUntil([&] { return !player.playingIndex(); }, 5000));
+    EXPECT_TRUE(log.saw(QMediaPlayer::InvalidMedia) || !log.errors.empty());
+    EXPECT_FALSE(log.saw(QMediaPlayer::EndOfMedia));
 }
 
 TEST_F(SamplePlayerTest, TogglingStopsThePlayingSampleAndPlaysAnother) {

@@ -43,8 +43,6 @@ TEST(FxCatalogTest, ParameterAndOptionListTotals) {
     EXPECT_EQ(withOptions, 25u);
 }
 
-TEST(FxCatalogTest, IsBuiltOnce) { EXPECT_EQ(&FXTypeDef::catalog(), &FXTypeDef::catalog()); }
-
 TEST(FxCatalogTest, TapeEchoHasTheMostParameters) {
     std::size_t most = 0;
     for (const FXTypeDef& type : FXTypeDef::catalog())

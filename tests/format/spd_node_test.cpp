@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace padwright {
@@ -225,7 +227,7 @@ TEST(SpdNodeTest, TextMayBeSetFromAViewOfItself) {
 TEST(SpdNodeTest, NodeCanBeAssignedOneOfItsOwnDescendants) {
     const std::string longText(40, 'y');
     SpdNode root = SpdNode::container("r", {SpdNode::container("c", {SpdNode::leaf("d", longText)})});
-    root = std::move(root.mutableNodes()[0]);
+    root = root.editNodes().take(0);
     EXPECT_EQ(root.name(), "c");
     ASSERT_EQ(root.nodes().size(), 1u);
     EXPECT_EQ(root.nodes()[0].text(), longText);
@@ -242,9 +244,10 @@ TEST(SpdNodeTest, EditsOfACopyNeverReachTheOriginal) {
         {"replaceChild", [](SpdNode& n) { n.replaceChild("c", 0, SpdNode::leaf("c", "3")); }},
         {"encodeName", [](SpdNode& n) { n.encodeName("Zed", "Nm", 3); }},
         {"setClosingWhitespace", [](SpdNode& n) { n.setClosingWhitespace("\r\n"); }},
-        {"mutableNodes", [](SpdNode& n) { n.mutableNodes().pop_back(); }},
-        {"nested setChildText", [](SpdNode& n) { n.mutableNodes()[2].setChildText("d", "9"); }},
-        {"nested setClosingWhitespace", [](SpdNode& n) { n.mutableNodes()[2].setClosingWhitespace(" "); }},
+        {"editNodes", [](SpdNode& n) { n.editNodes().pop_back(); }},
+        {"nested setChildText", [](SpdNode& n) { n.editNodes().edit(2, [](SpdNode& c) { c.setChildText("d", "9"); }); }},
+        {"nested setClosingWhitespace",
+         [](SpdNode& n) { n.editNodes().edit(2, [](SpdNode& c) { c.setClosingWhitespace(" "); }); }},
         {"setLeaf", [](SpdNode& n) { n.setLeaf("t"); }},
         {"setSelfClosing", [](SpdNode& n) { n.setSelfClosing(); }},
     };
@@ -262,6 +265,68 @@ TEST(SpdNodeTest, EditsOfACopyNeverReachTheOriginal) {
         EXPECT_EQ(unchanged, text);
         EXPECT_EQ(*original.child("c"), child);
     }
+}
+
+// A copy taken while an editor of the children is held, or from inside one of its edits, keeps
+// the children it had: the editor cannot reach it.
+TEST(SpdNodeTest, ACopyTakenWhileEditingKeepsItsChildren) {
+    using Editor = SpdNode::NodesEditor;
+    const std::string text = "<r>\n\t<a>1</a>\n\t<b>2</b>\n\t<c>\n\t\t<d>3</d>\n\t</c>\n</r>";
+    const std::vector<std::pair<const char*, void (*)(Editor&)>> edits = {
+        {"push_back", [](Editor& e) { e.push_back(SpdNode::leaf("e", "4")); }},
+        {"insert", [](Editor& e) { e.insert(0, SpdNode::leaf("e", "4")); }},
+        {"replace", [](Editor& e) { e.replace(1, SpdNode::leaf("b", "9")); }},
+        {"erase", [](Editor& e) { e.erase(0); }},
+        {"pop_back", [](Editor& e) { e.pop_back(); }},
+        {"clear", [](Editor& e) { e.clear(); }},
+        {"take", [](Editor& e) { (void)e.take(1); }},
+        {"edit", [](Editor& e) { e.edit(2, [](SpdNode& c) { c.setChildText("d", "9"); }); }},
+        {"nested edit",
+         [](Editor& e) { e.edit(2, [](SpdNode& c) { c.editNodes().edit(0, [](SpdNode& d) { d.setLeaf("9"); }); }); }},
+    };
+    const SpdNode original = parse(text);
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        SpdNode node = original;
+        Editor editor = node.editNodes();
+        edit(editor);
+        const SpdNode afterFirst = node;
+        ASSERT_NE(afterFirst, original) << "the edit changes the node";
+        // Copies taken while the editor is held, before each further edit.
+        edit(editor);
+        EXPECT_EQ(original, parse(text));
+        const SpdNode afterSecond = node;
+        edit(editor);
+        SpdNode replay = original;
+        Editor replayEditor = replay.editNodes();
+        edit(replayEditor);
+        EXPECT_EQ(afterFirst, replay);
+        edit(replayEditor);
+        EXPECT_EQ(afterSecond, replay);
+    }
+
+    // From inside an edit, a copy sees the child as taken out, and never the edit.
+    SpdNode node = original;
+    SpdNode inside;
+    node.editNodes().edit(1, [&](SpdNode& b) {
+        inside = node;
+        b.setLeaf("9");
+    });
+    EXPECT_EQ(node.child("b")->text(), "9");
+    EXPECT_EQ(inside.nodes()[1].text(), "");
+    EXPECT_EQ(inside.nodes()[2], original.nodes()[2]);
+}
+
+// An edit that throws leaves the child as the edit left it, in its place.
+TEST(SpdNodeTest, AnEditThatThrowsPutsTheChildBack) {
+    SpdNode node = parse("<r><a>1</a><b>2</b></r>");
+    EXPECT_THROW(node.editNodes().edit(0,
+                                       [](SpdNode& a) {
+                                           a.setLeaf("5");
+                                           throw std::runtime_error("stop");
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(node, parse("<r><a>5</a><b>2</b></r>"));
 }
 
 TEST(SpdNodeTest, AssignmentAcrossTheThreeKindsOfContent) {

@@ -137,7 +137,7 @@ TEST(WavelistTest, UnreadableTagCountsAsTheFirstTag) {
     std::vector<Wave> waves = {sample(101, "a", "x"), sample(102, "b"), sample(103, "c", ""), sample(104, "d", "1"),
                                sample(105, "e", "+1")};
     Wave nested = sample(106, "f");
-    nested.node.mutableNodes().push_back(SpdNode::container("Tag", {SpdNode::leaf("X", "1")}));
+    nested.node.editNodes().push_back(SpdNode::container("Tag", {SpdNode::leaf("X", "1")}));
     waves.push_back(nested);
     EXPECT_EQ(groups(makeWavelistByTagNumber(waves, 2)), (Groups{{101, 102, 103, 106}, {104, 105}}));
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -212,6 +214,73 @@ TEST(LibraryState, ASubscriptionEndsWithItsToken) {
     h.library.reset();
     late.reset();
     EXPECT_EQ(calls, 1);
+}
+
+// Observers named by letters, each held by a heap object that a callback may destroy, as a
+// view that deletes another view would. Every call appends the observer's letter to the log.
+struct Watchers {
+    struct Watcher {
+        char letter;
+        Watchers* all;
+        Subscription subscription;
+        std::function<void(Watchers&)> onFirstCall;
+    };
+
+    explicit Watchers(RolandLibrary& library) : library(library) {}
+
+    void add(char letter, std::function<void(Watchers&)> onFirstCall = {}) {
+        auto watcher = std::make_unique<Watcher>(Watcher{letter, this, {}, std::move(onFirstCall)});
+        Watcher* w = watcher.get();
+        w->subscription = library.subscribe([w](const Change&) {
+            w->all->log += w->letter;
+            // The action may destroy this watcher, so it runs from a local copy and last.
+            auto action = std::exchange(w->onFirstCall, nullptr);
+            if (action)
+                action(*w->all);
+        });
+        watchers[letter] = std::move(watcher);
+    }
+    void destroy(char letter) { watchers.erase(letter); }
+
+    RolandLibrary& library;
+    std::map<char, std::unique_ptr<Watcher>> watchers;
+    std::string log;
+};
+
+TEST(LibraryState, ObserversChangedDuringARoundTakeEffectAtOnce) {
+    struct Case {
+        const char* name;
+        char actor;
+        std::function<void(Watchers&)> action;
+        const char* firstRound;
+        const char* secondRound;
+    };
+    const Case cases[] = {
+        {"a destroys b", 'a', [](Watchers& w) { w.destroy('b'); }, "ac", "ac"},
+        {"a destroys itself", 'a', [](Watchers& w) { w.destroy('a'); }, "abc", "bc"},
+        {"b destroys a, already called", 'b', [](Watchers& w) { w.destroy('a'); }, "abc", "bc"},
+        {"a destroys every other", 'a', [](Watchers& w) { w.destroy('b'), w.destroy('c'); }, "a", "a"},
+        {"c destroys everyone", 'c', [](Watchers& w) { w.watchers.clear(); }, "abc", ""},
+        {"a ends b's subscription only", 'a', [](Watchers& w) { w.watchers['b']->subscription.reset(); }, "ac", "ac"},
+        {"a subscribes d", 'a', [](Watchers& w) { w.add('d'); }, "abc", "abcd"},
+        {"b destroys c and subscribes d", 'b', [](Watchers& w) { w.destroy('c'), w.add('d'); }, "ab", "abd"},
+        {"c destroys itself and subscribes a new c", 'c', [](Watchers& w) { w.destroy('c'), w.add('c'); }, "abc", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryHarness h;
+        RolandLibrary& library = h.start();
+        Watchers w(library);
+        for (char letter : {'a', 'b', 'c'})
+            w.add(letter, letter == c.actor ? c.action : nullptr);
+        library.setSelectedPadIndex(1);
+        EXPECT_EQ(w.log, c.firstRound);
+        w.log.clear();
+        library.setSelectedPadIndex(2);
+        EXPECT_EQ(w.log, c.secondRound);
+        // The harness's own observer, subscribed first, heard both rounds.
+        EXPECT_EQ(h.changes.size(), 2u);
+    }
 }
 
 TEST(LibraryState, BackupFolderIsInDocuments) {
