@@ -1,5 +1,6 @@
 #include "app/content_view.h"
 
+#include "app/alert.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/keyboard_shortcuts_help_view.h"
@@ -21,7 +22,9 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPainter>
+#include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -175,6 +178,22 @@ ContentView::SaveButtonLook ContentView::saveButtonLook(bool hasUnsavedChanges, 
     return look;
 }
 
+QString ContentView::openingTitle(const RolandLibrary::OpenProgress& progress) {
+    QString name = toQString(progress.folder.filename());
+    if (name.isEmpty())
+        name = toQString(progress.folder);
+    return QStringLiteral("Opening \u201C%1\u201D\u2026").arg(name);
+}
+
+QString ContentView::openingCountText(const RolandLibrary::OpenProgress& progress) {
+    if (!progress.fileCount)
+        return QStringLiteral("Listing folders\u2026");
+    QLocale locale;
+    return QStringLiteral("%1 of %2 files")
+        .arg(locale.toString(static_cast<qulonglong>(progress.filesRead)),
+             locale.toString(static_cast<qulonglong>(*progress.fileCount)));
+}
+
 QString ContentView::countText(std::size_t count, const QString& noun) {
     QString text = QString::number(count) + QLatin1Char(' ') + noun;
     if (count != 1)
@@ -217,6 +236,7 @@ ContentView::ContentView(RolandLibrary& library, Preferences& preferences, Conte
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(makeOpeningBar());
     pages_ = new QStackedWidget(this);
     welcome_ = new WelcomeView(library_, pages_);
     main_ = makeMainLayout();
@@ -229,6 +249,7 @@ ContentView::ContentView(RolandLibrary& library, Preferences& preferences, Conte
     refreshToolbar();
     refreshStatusBar();
     refreshKitEditor();
+    refreshOpening();
 }
 
 ContentView::~ContentView() {
@@ -327,6 +348,37 @@ QWidget* ContentView::makeToolbar(QWidget* parent) {
     return bar;
 }
 
+QWidget* ContentView::makeOpeningBar() {
+    auto* bar = new StatusGround(this);
+    openingBar_ = bar;
+    bar->setObjectName(QStringLiteral("openingBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    openingLabel_ = new QLabel(bar);
+    openingLabel_->setObjectName(QStringLiteral("openingTitle"));
+    openingLabel_->setTextFormat(Qt::PlainText);
+    openingProgress_ = new QProgressBar(bar);
+    openingProgress_->setObjectName(QStringLiteral("openingProgress"));
+    openingProgress_->setAccessibleName(QStringLiteral("Opening progress"));
+    openingProgress_->setTextVisible(false);
+    openingProgress_->setFixedHeight(8);
+    openingProgress_->setMinimumWidth(160);
+    openingProgress_->setMaximumWidth(360);
+    openingCount_ = captionLabel(bar);
+    openingCount_->setObjectName(QStringLiteral("openingCount"));
+    cancelOpen_ = new QPushButton(QStringLiteral("Cancel"), bar);
+    cancelOpen_->setObjectName(QStringLiteral("cancelOpenButton"));
+    cancelOpen_->setAccessibleName(QStringLiteral("Cancel Opening"));
+    connect(cancelOpen_, &QPushButton::clicked, this, [this] { library_.cancelOpen(); });
+    row->addWidget(openingLabel_, 0, Qt::AlignVCenter);
+    row->addWidget(openingProgress_, 1, Qt::AlignVCenter);
+    row->addWidget(openingCount_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(cancelOpen_, 0, Qt::AlignVCenter);
+    return bar;
+}
+
 QWidget* ContentView::makeStatusBar(QWidget* parent) {
     auto* bar = new StatusGround(parent);
     bar->setObjectName(QStringLiteral("statusBar"));
@@ -385,6 +437,18 @@ void ContentView::libraryChanged(const Change& change) {
     case Field::pendingDeletions:
     case Field::isExporting:
         break;
+    case Field::opening:
+        refreshOpening();
+        break;
+    case Field::lastError:
+        // While a card is shown the welcome screen's error line is not: a failed open says so here.
+        if (library_.isLoaded() && library_.lastError()) {
+            if (openAlert_)
+                openAlert_->close();
+            openAlert_ = Alert::show(this, QStringLiteral("Couldn't Open"),
+                                     QString::fromStdString(*library_.lastError()));
+        }
+        return;
     default:
         return;
     }
@@ -401,7 +465,7 @@ void ContentView::refreshToolbar() {
     pathLabel_->setText(cardPathText(library_.rootPath()));
     SaveButtonLook look = saveButtonLook(library_.hasUnsavedChanges(), library_.isExporting());
     saveButton_->setText(look.label);
-    saveButton_->setEnabled(look.enabled);
+    saveButton_->setEnabled(look.enabled && !library_.isOpening());
     saveButton_->setToolTip(look.helpText);
     saveProgress_->setToolTip(look.helpText);
     if (look.unsavedTint)
@@ -416,6 +480,24 @@ void ContentView::refreshToolbar() {
     }
     saveStack_->setCurrentWidget(look.showsProgress ? saveProgress_ : saveButton_);
     saveStack_->setFixedSize(saveButton_->sizeHint());
+}
+
+void ContentView::refreshOpening() {
+    const auto& opening = library_.opening();
+    openingBar_->setVisible(opening.has_value());
+    // The card being replaced takes no changes until the open ends.
+    splitter_->setEnabled(!opening);
+    tagsButton_->defaultAction()->setEnabled(!opening);
+    if (!opening)
+        return;
+    openingLabel_->setText(openingTitle(*opening));
+    openingCount_->setText(openingCountText(*opening));
+    if (opening->fileCount) {
+        openingProgress_->setRange(0, static_cast<int>(std::max<std::size_t>(*opening->fileCount, 1)));
+        openingProgress_->setValue(static_cast<int>(opening->filesRead));
+    } else {
+        openingProgress_->setRange(0, 0);
+    }
 }
 
 void ContentView::refreshStatusBar() {

@@ -17,6 +17,8 @@
 #include <string_view>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QMimeData;
 class QSplitter;
 class QStackedWidget;
@@ -72,6 +74,11 @@ public:
     // ---- what the window shows, as plain functions ----
 
     static SaveButtonLook saveButtonLook(bool hasUnsavedChanges, bool isExporting);
+    // The opening bar while a card opens in the background: "Opening “SPD-SX”…" (the folder's
+    // name), and how far it is: "Listing folders…" until the files are counted, then
+    // "120 of 11,001 files".
+    static QString openingTitle(const RolandLibrary::OpenProgress& progress);
+    static QString openingCountText(const RolandLibrary::OpenProgress& progress);
     // "0 kits", "1 kit", "12 kits".
     static QString countText(std::size_t count, const QString& noun);
     // The card path, or "Not loaded".
@@ -102,6 +109,13 @@ public:
     bool isShowingWelcome() const;
     WelcomeView* welcome() const noexcept { return welcome_; }
     QToolButton* saveButton() const noexcept { return saveButton_; }
+    // The bar shown while a card opens, with its texts, progress and Cancel button.
+    QWidget* openingBar() const noexcept { return openingBar_; }
+    QLabel* openingLabel() const noexcept { return openingLabel_; }
+    QLabel* openingCountLabel() const noexcept { return openingCount_; }
+    QProgressBar* openingProgress() const noexcept { return openingProgress_; }
+    QPushButton* cancelOpenButton() const noexcept { return cancelOpen_; }
+    QMessageBox* couldntOpenAlert() const noexcept { return openAlert_; }
     QWidget* saveProgress() const noexcept { return saveProgress_; }
     QToolButton* tagsButton() const noexcept { return tagsButton_; }
     ElidedLabel* pathLabel() const noexcept { return pathLabel_; }
@@ -126,6 +140,8 @@ private:
     QWidget* makeMainLayout();
     QWidget* makeToolbar(QWidget* parent);
     QWidget* makeStatusBar(QWidget* parent);
+    QWidget* makeOpeningBar();
+    void refreshOpening();
     void libraryChanged(const Change& change);
     void refreshPage();
     void refreshToolbar();
@@ -144,9 +160,15 @@ private:
 
     std::optional<QString> exportError_;
     QPointer<QMessageBox> alert_;
+    QPointer<QMessageBox> openAlert_;
     QPointer<QDialog> tagEditor_;
     QPointer<KeyboardShortcutsHelpView> shortcutsSheet_;
 
+    QWidget* openingBar_ = nullptr;
+    QLabel* openingLabel_ = nullptr;
+    QLabel* openingCount_ = nullptr;
+    QProgressBar* openingProgress_ = nullptr;
+    QPushButton* cancelOpen_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     WelcomeView* welcome_ = nullptr;
     QWidget* main_ = nullptr;

@@ -21,14 +21,18 @@ QKeySequence commandKey(Qt::Key key, Qt::KeyboardModifiers extra = {}) {
 
 MenuCommands::Enabling MenuCommands::enabling(const RolandLibrary& library) {
     Enabling result;
+    // The card that an open in the background replaces takes no changes meanwhile.
+    const bool changeable = !library.isOpening();
+    result.newKit = changeable;
     const auto kitCount = library.kits().size();
     for (std::size_t i = 0; i < result.goToKit.size(); ++i)
         result.goToKit[i] = kitCount >= i + 1;
-    result.undo = library.undoManager().canUndo();
-    result.redo = library.undoManager().canRedo();
+    result.undo = changeable && library.undoManager().canUndo();
+    result.redo = changeable && library.undoManager().canRedo();
     result.copySound = library.selectedPadWave().has_value();
-    result.pasteSound = library.copiedWaveIndex().has_value() && library.selectedKitSlot().has_value();
-    result.save = library.hasUnsavedChanges();
+    result.pasteSound =
+        changeable && library.copiedWaveIndex().has_value() && library.selectedKitSlot().has_value();
+    result.save = changeable && library.hasUnsavedChanges();
     return result;
 }
 

@@ -29,13 +29,13 @@ void RolandLibrary::restartAutoSave() {
 }
 
 void RolandLibrary::autoSaveTimerFired() {
-    if (!hasUnsavedChanges() || isExporting_)
+    if (!hasUnsavedChanges() || isExporting_ || isOpening())
         return;
     std::weak_ptr<RolandLibrary*> alive = lifetime_;
     mainQueue_.post([alive] {
         auto self = alive.lock();
         // A save started since the tick covers the changes; the next tick tries again.
-        if (!self || *self == nullptr || (*self)->isExporting_)
+        if (!self || *self == nullptr || (*self)->isExporting_ || (*self)->isOpening())
             return;
         (*self)->save([](const Result<void>&) {});
     });

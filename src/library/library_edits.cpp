@@ -24,6 +24,9 @@ int effectUnit(int unit) {
 // ---- the four families ----
 
 void RolandLibrary::editKit(std::int64_t slot, const std::function<void(Kit&)>& change) {
+    // Nothing changes the card that an open in the background is about to replace.
+    if (isOpening())
+        return;
     Kit* kit = findKitMutable(slot);
     if (kit == nullptr)
         return;
@@ -40,6 +43,8 @@ void RolandLibrary::editKit(std::int64_t slot, const std::function<void(Kit&)>& 
 
 void RolandLibrary::editPad(std::int64_t slot, std::int64_t padIndex,
                             const std::function<void(Kit&)>& mutate) {
+    if (isOpening())
+        return;
     Kit* kit = findKitMutable(slot);
     if (kit == nullptr)
         return;
@@ -63,6 +68,8 @@ void RolandLibrary::editWave(std::int64_t globalIndex, const std::function<void(
 }
 
 void RolandLibrary::editWaveValue(std::int64_t globalIndex, const std::function<void(Wave&)>& change) {
+    if (isOpening())
+        return;
     Wave* wave = findWaveMutable(globalIndex);
     if (wave == nullptr)
         return;
@@ -79,7 +86,7 @@ void RolandLibrary::editWaveValue(std::int64_t globalIndex, const std::function<
 }
 
 void RolandLibrary::renameTag(std::int64_t tagIndex, std::string_view name) {
-    if (!tagList_)
+    if (!tagList_ || isOpening())
         return;
     TagList copy = *tagList_;
     copy.setName(name, tagIndex);

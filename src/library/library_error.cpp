@@ -13,6 +13,8 @@ std::string_view LibraryError::text(Code code) noexcept {
         return "No SPD-SX folder has been loaded yet.";
     case Code::noFreeSlot:
         return "No free sample slots on the card (every bank folder is full).";
+    case Code::opening:
+        return "Another card is being opened. Try again once it is open, or after cancelling it.";
     }
     return {};
 }

@@ -17,11 +17,12 @@ namespace padwright {
 // A failure of a library operation, carrying the text the user sees.
 class LibraryError : public std::exception {
 public:
-    enum class Code { rootNotFound, notLoaded, noFreeSlot };
+    enum class Code { rootNotFound, notLoaded, noFreeSlot, opening };
 
     static LibraryError rootNotFound() { return LibraryError(Code::rootNotFound); }
     static LibraryError notLoaded() { return LibraryError(Code::notLoaded); }
     static LibraryError noFreeSlot() { return LibraryError(Code::noFreeSlot); }
+    static LibraryError opening() { return LibraryError(Code::opening); }
 
     explicit LibraryError(Code code) noexcept : code_(code) {}
 

@@ -34,7 +34,7 @@ std::optional<std::int64_t> RolandLibrary::firstFreeKitSlot() const {
 
 std::optional<std::int64_t> RolandLibrary::duplicateKit(std::int64_t sourceSlot, bool blank) {
     const Kit* source = findKit(sourceSlot);
-    if (source == nullptr)
+    if (source == nullptr || isOpening())
         return std::nullopt;
     auto slot = firstFreeKitSlot();
     if (!slot)
@@ -75,7 +75,7 @@ void RolandLibrary::copyPads(std::int64_t slot) {
 
 void RolandLibrary::pastePads(std::int64_t targetSlot,
                               const std::optional<std::vector<std::int64_t>>& padIndices) {
-    if (!copiedPads_)
+    if (!copiedPads_ || isOpening())
         return;
     Kit* target = findKitMutable(targetSlot);
     if (target == nullptr)
@@ -107,6 +107,8 @@ void RolandLibrary::pastePads(std::int64_t targetSlot,
 }
 
 void RolandLibrary::removeKits(std::int64_t slot) {
+    if (isOpening())
+        return;
     auto removed = std::erase_if(kits_, [this, slot](const Kit& kit) {
         if (kit.slot != slot)
             return false;
@@ -118,6 +120,8 @@ void RolandLibrary::removeKits(std::int64_t slot) {
 }
 
 void RolandLibrary::removeKitDocument(std::int64_t slot) {
+    if (isOpening())
+        return;
     kitDocs_.erase(slot);
 }
 

@@ -29,7 +29,62 @@ namespace padwright {
 
 namespace fs = std::filesystem;
 
+// What an open shares with the threads that read the card: the cancel flag they check, and the
+// progress they report. A synchronous load has one that is never cancelled and reports to no one.
+struct OpenControl {
+    static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> filesRead{0};
+    std::atomic<std::size_t> fileCount{kUnknown};
+    // Called on a reading thread after the progress moved; may be empty.
+    std::function<void()> progressed;
+
+    // Progress is only shown: a report that fails is dropped.
+    void report() const noexcept {
+        if (!progressed)
+            return;
+        try {
+            progressed();
+        } catch (...) {
+        }
+    }
+};
+
+// Thrown by the read phase of a cancelled open.
+struct OpenCancelled {};
+
+// Everything an open reads, ready to replace the card state.
+struct CardRead {
+    fs::path root;
+    std::vector<Kit> kits;
+    std::vector<Wave> waves;
+    TagList tagList;
+    std::map<std::int64_t, SpdDocument> kitDocs;
+    std::map<std::int64_t, SpdDocument> waveDocs;
+    SpdDocument tagListDoc;
+    std::vector<fs::path> temporaries;
+    std::set<std::string> unread;
+    // What the reading needed (the listed folders, still open, and the jobs), let go in the
+    // background after the card is installed.
+    std::shared_ptr<void> leftFromOpen;
+};
+
 namespace {
+
+std::atomic<std::size_t> loadThreadLimit{0};
+
+// The most threads a load uses: the machine's cores, or the limit a tool set.
+std::size_t loadThreadCeiling() noexcept {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t limit = loadThreadLimit.load(std::memory_order_relaxed);
+    return limit == 0 ? cores : std::min(cores, limit);
+}
+
+void checkCancelled(const OpenControl& control) {
+    if (control.cancelled.load(std::memory_order_relaxed))
+        throw OpenCancelled{};
+}
 
 // The folder's entries in the order the file system lists them; empty when it cannot be listed.
 // Each entry knows from the listing whether it is a symbolic link.
@@ -74,7 +129,8 @@ std::optional<std::string_view> spdStem(std::string_view name) {
 // One entry of a listed folder.
 struct ListedEntry {
     std::string name;
-    bool isLink = false; // as the listing says, without following it
+    bool isLink = false;    // as the listing says, without following it
+    bool isRegular = false; // the listing says it is a regular file (not a link to one)
 };
 
 // How many listed folders a load keeps open, well below the usual limit of open files.
@@ -89,10 +145,13 @@ class OpenFolderBudget {
 // A folder's entries in the order the file system lists them; empty when it cannot be listed.
 // Only names are looked at, so listing thousands of files costs little. On POSIX systems the
 // folder stays open while the budget allows, and its files are opened relative to it instead of
-// walking the whole path again for each one.
+// walking the whole path again for each one. A folder listed in an open parent is opened
+// relative to it, for the same reason.
 class ListedFolder {
 public:
-  ListedFolder(fs::path folder, [[maybe_unused]] OpenFolderBudget& budget) : path_(std::move(folder)) {
+  ListedFolder(fs::path folder, [[maybe_unused]] OpenFolderBudget& budget,
+               [[maybe_unused]] const ListedFolder* parent = nullptr)
+      : path_(std::move(folder)) {
 #ifdef _WIN32
         std::error_code ec;
         fs::directory_iterator it(path_, ec);
@@ -102,12 +161,24 @@ public:
             if (ec)
                 break;
             std::error_code linkError;
-            entries_.push_back({it->path().filename().string(), it->is_symlink(linkError)});
+            entries_.push_back({it->path().filename().string(), it->is_symlink(linkError), false});
         }
 #else
-        dir_ = ::opendir(path_.c_str());
-        if (dir_ == nullptr)
-            return;
+        if (parent != nullptr && parent->descriptor() >= 0) {
+            const int fd = ::openat(parent->descriptor(), path_.filename().c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            dir_ = ::fdopendir(fd);
+            if (dir_ == nullptr) {
+                ::close(fd);
+                return;
+            }
+        } else {
+            dir_ = ::opendir(path_.c_str());
+            if (dir_ == nullptr)
+                return;
+        }
         while (const dirent* entry = ::readdir(dir_)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
@@ -118,7 +189,7 @@ public:
                 link = ::fstatat(::dirfd(dir_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISLNK(info.st_mode);
             }
-            entries_.push_back({std::string(name), link});
+            entries_.push_back({std::string(name), link, entry->d_type == DT_REG});
         }
         if (!budget.take()) {
             ::closedir(dir_);
@@ -159,13 +230,17 @@ using DocumentTable = std::map<std::int64_t, SpdDocument>;
 
 // One file to read and parse, with what came of it.
 struct FileJob {
-    FileJob(const ListedFolder* folder, std::string name, std::int64_t key, std::error_code refusal)
-        : folder(folder), name(std::move(name)), key(key), refusal(refusal) {}
+    FileJob(const ListedFolder* folder, std::string name, std::int64_t key, std::error_code refusal,
+            bool listedRegular = false)
+        : folder(folder), name(std::move(name)), key(key), refusal(refusal), listedRegular(listedRegular) {}
 
     const ListedFolder* folder = nullptr; // the folder it was listed in; none: name is the path
     std::string name;
     std::int64_t key = 0;    // in its document table: the kit slot or the sample's globalIndex
     std::error_code refusal; // a link out of the card or a loop of links: refused, not read
+    // The listing said it is a regular file, so it is opened without following a link and read
+    // without asking its size first.
+    bool listedRegular = false;
     // The document, already in a node of its table, made on the thread that parsed it, so
     // building the tables only links nodes.
     DocumentTable::node_type document;
@@ -195,13 +270,58 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
     // regular file of sane size is read (a device such as /dev/zero never ends).
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     const int at = job.folder != nullptr ? job.folder->descriptor() : -1;
-    const int fd = at >= 0 ? ::openat(at, job.name.c_str(), kFlags) : ::open(job.file().c_str(), kFlags);
+    // A file the listing called regular is not asked what it is: on a card reader that answers
+    // one request at a time each request counts. It is opened without following a link (the
+    // listing saw none) and read with the size bound, and a read that returns fewer bytes than
+    // asked ends it. Whatever took its place since the listing is refused or bounded all the
+    // same: a folder fails the read, a pipe opened without waiting reads as empty or fails, and
+    // nothing is read past the bound.
+    const bool listedRegular = job.listedRegular && at >= 0;
+    const int fd = at >= 0 ? ::openat(at, job.name.c_str(), listedRegular ? kFlags | O_NOFOLLOW : kFlags)
+                           : ::open(job.file().c_str(), kFlags);
     if (fd < 0)
         throw fail(errno);
     auto refuse = [&](std::error_code reason) {
         ::close(fd);
         return failWith(reason);
     };
+    // Reads to the end, never more than one byte past the bound, into one buffer per reading
+    // thread, so a small file costs no zero-filled allocation. A read that returns fewer bytes
+    // than asked ends the file; when its size is known, only once that size is read.
+    auto readToEnd = [&](std::optional<std::size_t> expected) {
+        constexpr std::size_t kFirstRead = 64u << 10;
+        thread_local std::vector<char> buffer;
+        const std::size_t first = std::min(expected ? *expected + 1 : kFirstRead, kMaxCardFileBytes + 1);
+        if (buffer.size() < first)
+            buffer.resize(first);
+        std::size_t done = 0;
+        for (;;) {
+            if (done == buffer.size())
+                buffer.resize(std::min(buffer.size() * 2, kMaxCardFileBytes + 1));
+            const std::size_t asked = buffer.size() - done;
+            const ssize_t n = ::read(fd, buffer.data() + done, asked);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw refuse(std::error_code(errno, std::generic_category()));
+            }
+            done += static_cast<std::size_t>(n);
+            // Also a file that grows while it is read.
+            if (done > kMaxCardFileBytes)
+                throw refuse(makeErrorCode(FileProblem::tooLarge));
+            if (static_cast<std::size_t>(n) < asked && (!expected || done == *expected))
+                break;
+        }
+        ::close(fd);
+        std::string bytes(buffer.data(), done);
+        if (buffer.size() > (1u << 20))
+            std::vector<char>(kFirstRead).swap(buffer); // a rare large file does not pin its memory
+        return bytes;
+    };
+    if (listedRegular)
+        return readToEnd(std::nullopt);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         throw refuse(std::error_code(errno, std::generic_category()));
@@ -211,32 +331,7 @@ std::string readBytes(const FileJob& job, const fs::path& root) {
         throw refuse(makeErrorCode(FileProblem::notRegularFile));
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxCardFileBytes)
         throw refuse(makeErrorCode(FileProblem::tooLarge));
-    // Read straight into the result. Asking for one byte more than the file's size tells, in
-    // the usual case, that the end is reached without another call.
-    const std::size_t expected = static_cast<std::size_t>(info.st_size);
-    std::string bytes;
-    std::size_t done = 0;
-    for (;;) {
-        if (bytes.size() - done < 1)
-            bytes.resize(std::max(expected + 1, std::min(bytes.size() * 2, kMaxCardFileBytes + 1)));
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw refuse(std::error_code(errno, std::generic_category()));
-        }
-        done += static_cast<std::size_t>(n);
-        // A file that grows while it is read.
-        if (done > kMaxCardFileBytes)
-            throw refuse(makeErrorCode(FileProblem::tooLarge));
-        if (done == expected && bytes.size() > done)
-            break; // a short read at exactly the size the file has: its end
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    return readToEnd(static_cast<std::size_t>(info.st_size));
 #endif
 }
 
@@ -276,11 +371,12 @@ bool namesAWrittenFile(std::string_view name, GroupKind kind) {
 }
 
 // Lists the group's folder and picks its card files by name. Whether an entry is a link that
-// leads out of the card is asked of leadsOutside.
+// leads out of the card is asked of leadsOutside. A folder whose parent is open is opened
+// relative to it.
 template <class LinkCheck>
 void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFolderBudget& budget,
-               const LinkCheck& leadsOutside) {
-    group.folder = std::make_unique<ListedFolder>(folder, budget);
+               const LinkCheck& leadsOutside, const ListedFolder* parent = nullptr) {
+    group.folder = std::make_unique<ListedFolder>(folder, budget, parent);
     const ListedFolder& listed = *group.folder;
     for (const ListedEntry& entry : listed.entries()) {
         auto skip = [&] {
@@ -308,7 +404,7 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
         group.numbers.push_back(*number);
         group.jobs.emplace_back(&listed, entry.name,
                                 kind == GroupKind::kits ? *number : Wave::makeGlobalIndex(group.bank, *number),
-                                leadsOutside(listed, entry));
+                                leadsOutside(listed, entry), entry.isRegular);
     }
 }
 
@@ -320,15 +416,17 @@ void listGroup(FileGroup& group, const fs::path& folder, GroupKind kind, OpenFol
 // reading them one by one.
 template <class LinkCheck>
 void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last,
-             const std::vector<fs::path>& bankPaths, const fs::path& root, OpenFolderBudget& budget,
-             const LinkCheck& leadsOutside, BackgroundWork& workers) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+             const std::vector<fs::path>& bankPaths, const ListedFolder& bankParent, const fs::path& root,
+             OpenFolderBudget& budget, const LinkCheck& leadsOutside, OpenControl& control,
+             BackgroundWork& workers) {
     if (last > first) {
         std::atomic<std::size_t> nextFolder{first};
-        workers.parallel(std::min(cores, last - first), [&] {
+        workers.parallel(std::min(loadThreadCeiling(), last - first), [&] {
             for (std::size_t g; (g = nextFolder.fetch_add(1, std::memory_order_relaxed)) < last;) {
+                if (control.cancelled.load(std::memory_order_relaxed))
+                    return; // the folders left stay unlisted; the caller drops the result
                 try {
-                    listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside);
+                    listGroup(groups[g], bankPaths[g - first], GroupKind::bank, budget, leadsOutside, &bankParent);
                 } catch (...) {
                     groups[g].listingError = std::current_exception();
                 }
@@ -340,6 +438,7 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
     std::vector<std::size_t> starts(groups.size() + 1, 0);
     for (std::size_t g = 0; g < groups.size(); ++g)
         starts[g + 1] = starts[g] + groups[g].jobs.size();
+    control.fileCount.store(starts.back());
     auto jobAt = [&](std::size_t i) -> FileJob& {
         const std::size_t g =
             static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
@@ -353,7 +452,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
     workers.parallel(RolandLibrary::loadThreadCount(total), [&] {
         for (;;) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= total || i > firstFailure.load(std::memory_order_relaxed))
+            if (i >= total || i > firstFailure.load(std::memory_order_relaxed) ||
+                control.cancelled.load(std::memory_order_relaxed))
                 return;
             FileJob& job = jobAt(i);
             try {
@@ -369,6 +469,8 @@ void readAll(std::vector<FileGroup>& groups, std::size_t first, std::size_t last
                 while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
                 }
             }
+            control.filesRead.fetch_add(1, std::memory_order_relaxed);
+            control.report();
         }
     });
 }
@@ -407,8 +509,11 @@ void appendDocument(DocumentTable& docs, DocumentTable::node_type&& document) {
 std::size_t RolandLibrary::loadThreadCount(std::size_t fileCount) {
     // Small cards are not worth a thread.
     constexpr std::size_t kFilesPerThread = 32;
-    return std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                 fileCount / kFilesPerThread + 1);
+    return std::min<std::size_t>(loadThreadCeiling(), fileCount / kFilesPerThread + 1);
+}
+
+void RolandLibrary::setLoadThreadLimit(std::size_t limit) noexcept {
+    loadThreadLimit.store(limit, std::memory_order_relaxed);
 }
 
 bool RolandLibrary::isCardRoot(const fs::path& folder) {
@@ -432,6 +537,13 @@ std::optional<fs::path> RolandLibrary::findCardRoot(const fs::path& folder) {
 }
 
 void RolandLibrary::load(const fs::path& folder) {
+    // A synchronous open replaces one running in the background, as a second open does.
+    cancelOpen();
+    OpenControl control;
+    installCard(readCard(folder, control, background_));
+}
+
+CardRead RolandLibrary::readCard(const fs::path& folder, OpenControl& control, BackgroundWork& workers) {
     auto found = findCardRoot(folder);
     if (!found)
         throw LibraryError::rootNotFound();
@@ -481,7 +593,9 @@ void RolandLibrary::load(const fs::path& folder) {
                                                 ? fileops::containment(tagListFile, realRoot)
                                                 : std::error_code());
 
-    readAll(groups, 1, lastBank, bankPaths, root, openFolders, leadsOutside, background_);
+    checkCancelled(control);
+    readAll(groups, 1, lastBank, bankPaths, prmFolder, root, openFolders, leadsOutside, control, workers);
+    checkCancelled(control);
     for (const FileGroup& group : groups)
         if (group.listingError)
             std::rethrow_exception(group.listingError);
@@ -549,7 +663,7 @@ void RolandLibrary::load(const fs::path& folder) {
         }
     };
     std::atomic<std::size_t> nextPart{0};
-    background_.parallel(2 + waveParts, [&] {
+    workers.parallel(2 + waveParts, [&] {
         for (std::size_t part; (part = nextPart.fetch_add(1, std::memory_order_relaxed)) < 2 + waveParts;) {
             if (part == 0)
                 linkWaveDocs();
@@ -562,14 +676,28 @@ void RolandLibrary::load(const fs::path& folder) {
 
     FileJob& tagJob = groups.back().jobs.front();
     TagList newTagList{std::move(tagJob.root), false};
+    return CardRead{root,
+                    std::move(newKits),
+                    std::move(newWaves),
+                    std::move(newTagList),
+                    std::move(newKitDocs),
+                    std::move(newWaveDocs),
+                    std::move(tagJob.document.mapped()),
+                    std::move(temporaries),
+                    std::move(unread),
+                    std::make_shared<std::vector<FileGroup>>(std::move(groups))};
+}
 
+void RolandLibrary::installCard(CardRead&& card) {
+    auto& [root, newKits, newWaves, newTagList, newKitDocs, newWaveDocs, newTagListDoc, temporaries,
+           unread, leftFromOpen] = card;
     rootURL_ = root;
     kits_ = std::move(newKits);
     replaceWaves(std::move(newWaves));
     tagList_ = std::move(newTagList);
     kitDocs_ = std::move(newKitDocs);
     waveDocs_ = std::move(newWaveDocs);
-    tagListDoc_ = std::move(tagJob.document.mapped());
+    tagListDoc_ = std::move(newTagListDoc);
     pendingDeletions_.clear();
     stagedAudioFiles_.clear();
     rootPath_ = root.string();
@@ -581,7 +709,7 @@ void RolandLibrary::load(const fs::path& folder) {
     recountDirty();
     // What the reading needed (the listed folders, still open, and the jobs) is let go in the
     // background, not on the open's path.
-    startHousekeeping(std::move(temporaries), std::make_shared<std::vector<FileGroup>>(std::move(groups)));
+    startHousekeeping(std::move(temporaries), std::move(leftFromOpen));
     // Steps recorded on the previous card must never touch this one.
     undoManager_.removeAllActions();
 
@@ -591,11 +719,89 @@ void RolandLibrary::load(const fs::path& folder) {
 }
 
 void RolandLibrary::openFolder(const fs::path& folder) {
-    try {
-        load(folder);
-    } catch (...) {
-        setLastError(errorText(std::current_exception()));
-    }
+    startOpen(folder);
+}
+
+void RolandLibrary::startOpen(const fs::path& folder) {
+    if (openControl_)
+        openControl_->cancelled = true;
+    auto control = std::make_shared<OpenControl>();
+    std::weak_ptr<RolandLibrary*> alive = lifetime_;
+    MainQueue& main = mainQueue_;
+    // The reading threads post at most one progress report at a time; it shows the latest
+    // counts when it runs, so a fast card does not flood the main queue.
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    control->progressed = [&main, alive, weak = std::weak_ptr<OpenControl>(control), posted] {
+        if (posted->exchange(true))
+            return;
+        main.post([alive, weak, posted] {
+            posted->store(false);
+            auto self = alive.lock();
+            auto control = weak.lock();
+            if (self && *self != nullptr && control)
+                (*self)->showOpenProgress(*control);
+        });
+    };
+    openControl_ = control;
+    opening_ = OpenProgress{folder, 0, std::nullopt};
+    notify(Field::opening);
+
+    // The services outlive the library, and the workers every job they run.
+    background_.start([&main, &workers = background_, alive, control, folder] {
+        std::shared_ptr<CardRead> card;
+        std::exception_ptr error;
+        try {
+            card = std::make_shared<CardRead>(readCard(folder, *control, workers));
+        } catch (const OpenCancelled&) {
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // What was read is freed here, off the main thread, when the open was cancelled.
+        if (control->cancelled)
+            return;
+        main.post([alive, control, card = std::move(card), error] {
+            if (auto self = alive.lock(); self && *self != nullptr)
+                (*self)->finishOpen(*control, card, error);
+        });
+    });
+}
+
+void RolandLibrary::cancelOpen() {
+    if (!openControl_)
+        return;
+    openControl_->cancelled = true;
+    openControl_.reset();
+    opening_.reset();
+    notify(Field::opening);
+}
+
+void RolandLibrary::abandonOpen() noexcept {
+    if (openControl_)
+        openControl_->cancelled = true;
+}
+
+void RolandLibrary::showOpenProgress(const OpenControl& control) {
+    if (&control != openControl_.get() || !opening_)
+        return;
+    const std::size_t count = control.fileCount.load();
+    opening_->filesRead = control.filesRead.load();
+    if (count != OpenControl::kUnknown)
+        opening_->fileCount = count;
+    notify(Field::opening);
+}
+
+void RolandLibrary::finishOpen(const OpenControl& control, std::shared_ptr<CardRead> card,
+                               std::exception_ptr error) {
+    // A cancelled open, or one replaced by a later one, leaves no trace.
+    if (&control != openControl_.get())
+        return;
+    openControl_.reset();
+    opening_.reset();
+    if (card)
+        installCard(std::move(*card));
+    else
+        setLastError(errorText(error));
+    notify(Field::opening);
 }
 
 void RolandLibrary::chooseFolder() {

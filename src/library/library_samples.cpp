@@ -60,7 +60,7 @@ std::vector<WaveUsage> RolandLibrary::usages(std::int64_t globalIndex) const {
 
 void RolandLibrary::deleteWave(std::int64_t globalIndex) {
     const Wave* found = findWave(globalIndex);
-    if (found == nullptr || found->bank < kFirstImportBank)
+    if (found == nullptr || found->bank < kFirstImportBank || isOpening())
         return;
     const auto position = found - waves_->data();
     std::vector<Wave>& waves = changeWaves();
@@ -147,6 +147,8 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
     };
     if (!rootURL_)
         return fail(std::string(LibraryError::text(LibraryError::Code::notLoaded)));
+    if (isOpening())
+        return fail(std::string(LibraryError::text(LibraryError::Code::opening)));
 
     // The number: the first free one of banks 2 to 99, skipping imports still copying, the
     // samples the running save writes, and numbers whose parameter file name the open skipped

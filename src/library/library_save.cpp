@@ -165,6 +165,14 @@ void RolandLibrary::save(Completion<void> done) {
         });
         return;
     }
+    // The card that an open in the background is about to replace is not written meanwhile.
+    if (isOpening()) {
+        mainQueue_.post([alive, done = std::move(done)] {
+            if (auto self = alive.lock(); self && *self != nullptr && done)
+                done(Failure{std::string(LibraryError::text(LibraryError::Code::opening))});
+        });
+        return;
+    }
     if (isExporting_) {
         saveQueued_ = true;
         queuedSaveCompletions_.push_back(std::move(done));

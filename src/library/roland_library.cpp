@@ -96,6 +96,8 @@ RolandLibrary::RolandLibrary(LibraryServices services)
 
 RolandLibrary::~RolandLibrary() {
     autoSaveTimer_.reset();
+    // Quitting does not wait for a card that is still being read.
+    abandonOpen();
     *lifetime_ = nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -54,6 +55,7 @@ enum class Field {
     autoSaveInterval,
     backupBeforeSaveEnabled,
     showingShortcutsHelp,
+    opening,
 };
 
 // What changed. For kits (ids are slots), waves (globalIndex values), pendingDeletions
@@ -71,6 +73,11 @@ struct Change {
     Kind kind = Kind::reset;
     std::vector<std::int64_t> ids;
 };
+
+// What an open in the background shares with the threads that read the card, and what it reads
+// into (both defined in library_loading.cpp).
+struct OpenControl;
+struct CardRead;
 
 // Keeps an observer registered; destroying it (or calling reset) unregisters it. It may outlive
 // the library.
@@ -160,6 +167,13 @@ public:
 
     using Observer = std::function<void(const Change&)>;
 
+    // How far the open running in the background has come.
+    struct OpenProgress {
+        std::filesystem::path folder;         // the folder being opened
+        std::size_t filesRead = 0;            // kit, sample-parameter and tag-list files read
+        std::optional<std::size_t> fileCount; // how many there are, once every folder is listed
+    };
+
     // User-defaults keys and limits.
     static constexpr std::string_view recentKitsKey = "RolandLibrary.recentKitSlots";
     static constexpr int maxRecentKits = 5;
@@ -202,6 +216,10 @@ public:
     double autoSaveInterval() const noexcept { return autoSaveInterval_; }
     bool backupBeforeSaveEnabled() const noexcept { return backupBeforeSaveEnabled_; }
     bool showingShortcutsHelp() const noexcept { return showingShortcutsHelp_; }
+    // The open running in the background, or none. While one runs, the open card stays as it
+    // is: edits do nothing, and saves and imports fail.
+    const std::optional<OpenProgress>& opening() const noexcept { return opening_; }
+    bool isOpening() const noexcept { return opening_.has_value(); }
 
     // Assignments by the views; each announces the field.
     void setLastError(std::optional<std::string> text);
@@ -259,6 +277,8 @@ public:
 
     // ---- opening a card ----
 
+    // The three opens of the window read and parse the card in the background (startOpen).
+
     // Asks for a folder, remembers it as the bookmark, starts access and opens it. A failed
     // open sets lastError.
     void chooseFolder();
@@ -266,6 +286,13 @@ public:
     void restoreBookmark();
     // Opens a folder for this run only; a failed open sets lastError.
     void openFolder(const std::filesystem::path& folder);
+    // Reads the folder's card on the background-work port, publishing its progress in opening,
+    // and replaces the open card (as load does) only once the new one is read whole. A failure
+    // sets lastError and leaves the open card, its unsaved changes and the undo lists as they
+    // were. An open started while one runs replaces it: the running one is cancelled.
+    void startOpen(const std::filesystem::path& folder);
+    // Stops the running open at once; the open card stays as it was.
+    void cancelOpen();
     // Finds the card root and reads every kit, sample-parameter file and the tag list, then
     // replaces the card state and empties the undo history. Throws LibraryError,
     // SpdParseError or FileError; on failure nothing changes.
@@ -277,6 +304,9 @@ public:
     // How many threads load reads and parses that many files on. While bank folders remain to be
     // listed, load may use more: one per folder, up to the machine's cores.
     static std::size_t loadThreadCount(std::size_t fileCount);
+    // At most this many threads per load, whatever the machine has (0: no limit), for tools that
+    // measure an open on fewer threads. Process-wide.
+    static void setLoadThreadLimit(std::size_t limit) noexcept;
 
     // ---- undoable edits (no-ops for targets that do not exist) ----
 
@@ -404,6 +434,16 @@ public:
     void autoSaveTimerFired();
 
 private:
+    // Opening: the read phase (any thread, spread over the workers; throws what load throws, or
+    // OpenCancelled) and the install phase (the main thread: the assignments and the notifications).
+    static CardRead readCard(const std::filesystem::path& folder, OpenControl& control, BackgroundWork& workers);
+    void installCard(CardRead&& card);
+    // The background open's progress and result, on the main thread.
+    void showOpenProgress(const OpenControl& control);
+    void finishOpen(const OpenControl& control, std::shared_ptr<CardRead> card, std::exception_ptr error);
+    // Tells the running open's threads to stop, without a notification (the library is going).
+    void abandonOpen() noexcept;
+
     // Observation.
     void notify(Field field);
     void notify(Field field, Change::Kind kind, std::vector<std::int64_t> ids);
@@ -511,6 +551,9 @@ private:
     double autoSaveInterval_ = defaultAutoSaveInterval;
     bool backupBeforeSaveEnabled_ = true;
     bool showingShortcutsHelp_ = false;
+    std::optional<OpenProgress> opening_;
+    // Shared with the threads of the running open; none when no open runs.
+    std::shared_ptr<OpenControl> openControl_;
 
     // Imports in flight: globalIndex -> the file name chosen, reserved from the moment the
     // number is chosen until the sample is added or the copy fails, so concurrent imports and

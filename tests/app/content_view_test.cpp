@@ -7,7 +7,10 @@
 #include "platform/path_text.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -263,6 +266,7 @@ TEST_F(ContentViewTest, StartReopensTheBookmarkedCardAndTheLastKit) {
     harness.platform.preferences.setBytes(RolandLibrary::bookmarkKey, Bytes(path.begin(), path.end()));
     harness.platform.preferences.setInteger(ContentView::lastKitSlotKey, 1);
     view().start();
+    finishBackgroundWork(harness);
     EXPECT_TRUE(library.isLoaded());
     EXPECT_EQ(library.selectedKitSlot(), 1);
     EXPECT_EQ(view().kitEditor()->isVisibleTo(&view()), true);
@@ -320,6 +324,160 @@ TEST_F(ContentViewTest, TheTagsButtonOpensTheTagSheet) {
     view().tagEditorSheet()->accept();
     settle(harness);
     EXPECT_FALSE(view().showingTagEditor());
+}
+
+// ---- opening in the background (the open is held by the manual background port) ----
+
+// Every file below the folder with its bytes.
+std::map<std::filesystem::path, std::string> filesBelow(const std::filesystem::path& folder) {
+    std::map<std::filesystem::path, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.emplace(entry.path(), testing::readFile(entry.path()));
+    return files;
+}
+
+class ContentViewOpeningTest : public ContentViewTest {
+protected:
+    // The standard card open with an unsaved, undoable edit, and the window shown.
+    void openEditedCard() {
+        openStandardCard();
+        view().show();
+        library.renameKit(0, "Edited");
+        library.undoManager().endGroup();
+        settle(harness);
+    }
+
+    // The old card as the edit left it, and the window taking changes again.
+    void expectEditedCardKept() {
+        EXPECT_EQ(library.rootURL(), harness.cardFolder());
+        ASSERT_NE(library.findKit(0), nullptr);
+        EXPECT_EQ(library.findKit(0)->name(), "Edited");
+        EXPECT_TRUE(library.hasUnsavedChanges());
+        EXPECT_TRUE(library.undoManager().canUndo());
+        EXPECT_FALSE(view().openingBar()->isVisibleTo(&view()));
+        EXPECT_TRUE(view().splitter()->isEnabled());
+        EXPECT_TRUE(view().saveButton()->isEnabled());
+    }
+};
+
+TEST_F(ContentViewOpeningTest, TheWindowAnswersAndShowsProgressWhileACardOpens) {
+    openEditedCard();
+    CardBuilder::standard(harness.temp / "Other Card");
+    library.openFolder(harness.temp / "Other Card");
+    settle(harness);
+
+    // Nothing is read yet, and the window goes on handling events and drawing.
+    EXPECT_EQ(harness.platform.background.waitingCount(), 1u);
+    bool answered = false;
+    QMetaObject::invokeMethod(&view(), [&answered] { answered = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(view().grab().isNull());
+    EXPECT_TRUE(view().openingBar()->isVisible());
+    EXPECT_EQ(view().openingLabel()->text(), QStringLiteral("Opening \u201COther Card\u201D\u2026"));
+    EXPECT_EQ(view().openingCountLabel()->text(), QStringLiteral("Listing folders\u2026"));
+    EXPECT_EQ(view().openingProgress()->maximum(), 0); // busy until the files are counted
+    EXPECT_TRUE(view().cancelOpenButton()->isEnabled());
+    EXPECT_FALSE(view().splitter()->isEnabled());
+    EXPECT_FALSE(view().saveButton()->isEnabled());
+
+    // The files are read; their count and the progress arrive before the card is replaced.
+    harness.platform.background.runAll();
+    ASSERT_TRUE(harness.platform.mainQueue.pumpUntil(
+        [&] { return library.opening() && library.opening()->fileCount; }));
+    QCoreApplication::processEvents();
+    // Two kits, three samples and the tag list.
+    EXPECT_EQ(view().openingCountLabel()->text(), QStringLiteral("6 of 6 files"));
+    EXPECT_EQ(view().openingProgress()->maximum(), 6);
+    EXPECT_EQ(view().openingProgress()->value(), 6);
+    EXPECT_EQ(library.rootURL(), harness.cardFolder());
+    settle(harness);
+    EXPECT_EQ(library.rootURL(), harness.temp / "Other Card");
+}
+
+enum class OpenEnding { cancel, failure, success };
+
+class ContentViewOpenEndingTest : public ContentViewOpeningTest,
+                                  public ::testing::WithParamInterface<OpenEnding> {};
+
+// Cancel and a failure leave the open card with its unsaved changes and undo steps (a failure
+// says why); a successful open replaces them and empties the undo lists.
+TEST_P(ContentViewOpenEndingTest, OnlyACompleteOpenReplacesTheCard) {
+    openEditedCard();
+    const std::filesystem::path other = harness.temp / "other";
+    CardBuilder::standard(other);
+    if (GetParam() == OpenEnding::failure)
+        testing::writeFile(other / "KIT" / "kit001.spd", "x");
+    library.openFolder(other);
+    settle(harness);
+    ASSERT_TRUE(view().openingBar()->isVisible());
+    if (GetParam() == OpenEnding::cancel) {
+        QTest::mouseClick(view().cancelOpenButton(), Qt::LeftButton);
+        expectEditedCardKept(); // at once, before the reading stops
+    }
+    finishBackgroundWork(harness);
+
+    if (GetParam() == OpenEnding::success) {
+        EXPECT_EQ(library.rootURL(), other);
+        EXPECT_EQ(library.findKit(0)->name(), "Rock");
+        EXPECT_FALSE(library.hasUnsavedChanges());
+        EXPECT_FALSE(library.undoManager().canUndo());
+        EXPECT_FALSE(library.undoManager().canRedo());
+        EXPECT_FALSE(view().openingBar()->isVisibleTo(&view()));
+        EXPECT_EQ(view().couldntOpenAlert(), nullptr);
+        return;
+    }
+    expectEditedCardKept();
+    if (GetParam() == OpenEnding::cancel) {
+        EXPECT_FALSE(library.lastError());
+        EXPECT_EQ(view().couldntOpenAlert(), nullptr);
+        return;
+    }
+    const std::string parseError = SpdParseError::unexpectedByte("<", 0).description();
+    EXPECT_EQ(library.lastError(), parseError);
+    ASSERT_NE(view().couldntOpenAlert(), nullptr);
+    EXPECT_TRUE(view().couldntOpenAlert()->isVisible());
+    EXPECT_EQ(view().couldntOpenAlert()->text(), QString::fromStdString(parseError));
+    view().couldntOpenAlert()->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ContentViewOpenEndingTest,
+                         ::testing::Values(OpenEnding::cancel, OpenEnding::failure, OpenEnding::success));
+
+// While a card opens, edits, the Save button, a save and the autosave tick leave the card being
+// replaced, in memory and on disk, as it was.
+TEST_F(ContentViewOpeningTest, NothingChangesOrWritesTheCardBeingReplaced) {
+    openEditedCard();
+    const auto before = filesBelow(harness.cardFolder());
+    CardBuilder::standard(harness.temp / "other");
+    library.openFolder(harness.temp / "other");
+    settle(harness);
+
+    library.renameKit(0, "Attempted");
+    library.setWaveTag(0, 2);
+    library.deleteWave(200);
+    EXPECT_FALSE(library.createBlankKit());
+    QTest::mouseClick(view().saveButton(), Qt::LeftButton);
+    std::optional<std::string> saveError;
+    library.save([&saveError](Result<void> result) {
+        if (!result)
+            saveError = result.error();
+    });
+    harness.platform.mainQueue.advance(library.autoSaveInterval() + 1);
+    settle(harness);
+    EXPECT_EQ(saveError, std::string(LibraryError::text(LibraryError::Code::opening)));
+    EXPECT_FALSE(library.isExporting());
+    EXPECT_EQ(view().couldntSaveAlert(), nullptr);
+
+    QTest::mouseClick(view().cancelOpenButton(), Qt::LeftButton);
+    finishBackgroundWork(harness);
+    expectEditedCardKept();
+    EXPECT_EQ(library.undoManager().undoGroupCount(), 1u);
+    EXPECT_EQ(library.wave(0)->tag(), 0);
+    EXPECT_NE(library.findWave(200), nullptr);
+    EXPECT_EQ(library.kits().size(), 2u);
+    EXPECT_EQ(filesBelow(harness.cardFolder()), before);
 }
 
 // ---- the folder drop ----

@@ -47,12 +47,12 @@ TEST(QuietWindowTest, TheWindowsOfTheAppMakeQtSayNothing) {
 
     std::filesystem::create_directories(harness.temp / "empty");
     library.openFolder(harness.temp / "empty");
-    testing::settle(harness);
+    testing::finishBackgroundWork(harness);
     EXPECT_TRUE(window->content().welcome()->errorLabel()->isVisible());
 
     testing::CardBuilder::standard(harness.cardFolder());
     library.openFolder(harness.cardFolder());
-    testing::settle(harness);
+    testing::finishBackgroundWork(harness);
     EXPECT_FALSE(window->content().isShowingWelcome());
     library.renameKit(0, "Edited");
     window->content().save();

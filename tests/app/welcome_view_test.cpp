@@ -39,6 +39,7 @@ TEST_F(WelcomeViewTest, ChoosingAFolderWithoutACardShowsTheLibrarysMessage) {
     std::filesystem::create_directories(harness.temp / "empty");
     harness.platform.chooser.answer = harness.temp / "empty";
     QTest::mouseClick(view.chooseButton(), Qt::LeftButton);
+    testing::settle(harness);
     ASSERT_EQ(harness.platform.chooser.requests.size(), 1u);
     EXPECT_TRUE(view.errorLabel()->isVisible());
     EXPECT_EQ(view.errorLabel()->text(),
@@ -52,6 +53,7 @@ TEST_F(WelcomeViewTest, TheWrappedTextsAreShownWhole) {
     std::filesystem::create_directories(harness.temp / "empty");
     harness.platform.chooser.answer = harness.temp / "empty";
     QTest::mouseClick(view.chooseButton(), Qt::LeftButton);
+    testing::settle(harness);
     view.resize(1200, 800);
     QCoreApplication::processEvents();
     for (QLabel* label : view.findChildren<QLabel*>()) {

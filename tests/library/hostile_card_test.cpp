@@ -226,6 +226,7 @@ TEST_P(HostileCard, StaysInsideTheCardAndTheExportFolder) {
     RolandLibrary& library = *h.library;
     library.setBackupBeforeSaveEnabled(true);
     library.openFolder(h.cardFolder());
+    h.platform.mainQueue.pump();
     if (!c.openError.empty()) {
         EXPECT_EQ(library.lastError(), std::optional<std::string>(c.openError));
         EXPECT_FALSE(library.isLoaded());
@@ -472,6 +473,7 @@ TEST_P(CardFolderLinkedOut, IsRefusedOnOpenAndNothingOutsideIsTouchedAfterIt) {
         const auto before = watch(outside);
         RolandLibrary& library = h.start();
         library.openFolder(h.cardFolder());
+        h.platform.mainQueue.pump();
         EXPECT_EQ(library.lastError(), std::optional<std::string>("Couldn't read \"" + folder + "\": " + kOutside));
         EXPECT_FALSE(library.isLoaded());
         expectUntouched(before, survey(outside), compareReads);

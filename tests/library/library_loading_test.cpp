@@ -103,6 +103,7 @@ TEST(Loading, ACardThreeLevelsDownIsNotFound) {
         },
         LibraryError);
     library.openFolder(h.temp / "vol");
+    h.platform.mainQueue.pump();
     EXPECT_EQ(library.lastError(), rootNotFoundText());
     EXPECT_FALSE(library.isLoaded());
 }
@@ -364,6 +365,7 @@ TEST(Loading, AParseFailureKeepsTheOpenCardAndNamesNoFile) {
     EXPECT_THROW(library.load(other), SpdParseError);
 
     library.openFolder(other);
+    h.platform.mainQueue.pump();
     std::string expected = SpdParseError::unexpectedByte("<", 0).description();
     EXPECT_EQ(library.lastError(), expected);
     EXPECT_EQ(library.lastError()->find("kit005"), std::string::npos);
@@ -377,6 +379,7 @@ TEST(Loading, AMissingTagListFailsTheLoad) {
     fs::path other = h.temp / "other";
     CardBuilder::standard(other).remove("SYSTEM/tag_list.spd");
     library.openFolder(other);
+    h.platform.mainQueue.pump();
     EXPECT_EQ(library.lastError(), "Couldn't read \"SYSTEM/tag_list.spd\": No such file or directory");
     expectFirstCardKept(h);
 }
@@ -388,6 +391,7 @@ TEST(Loading, AnUnreadableSampleFileFailsTheLoad) {
     // A folder with a sample file's name cannot be read as a file.
     CardBuilder::standard(other).folder("WAVE/PRM/03/01.spd");
     library.openFolder(other);
+    h.platform.mainQueue.pump();
     ASSERT_TRUE(library.lastError());
     EXPECT_EQ(library.lastError()->rfind("Couldn't read \"WAVE/PRM/03/01.spd\": ", 0), 0u)
         << *library.lastError();
@@ -419,6 +423,7 @@ TEST(Loading, TheFirstFailureInReadingOrderIsReported) {
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         library.openFolder(h.cardFolder());
+        h.platform.mainQueue.pump();
         EXPECT_EQ(library.lastError(), expected);
     }
     EXPECT_FALSE(library.isLoaded());
@@ -488,6 +493,7 @@ TEST(ChooseFolder, AsksForTheCardFolderAndRemembersIt) {
     RolandLibrary& library = h.start();
     h.platform.chooser.answer = h.cardFolder();
     library.chooseFolder();
+    h.platform.mainQueue.pump();
 
     ASSERT_EQ(h.platform.chooser.requests.size(), 1u);
     const FolderRequest& request = h.platform.chooser.requests[0];
@@ -507,6 +513,7 @@ TEST(ChooseFolder, CancellingDoesNothing) {
     RolandLibrary& library = h.start();
     h.changes.clear();
     library.chooseFolder();
+    h.platform.mainQueue.pump();
     EXPECT_FALSE(library.isLoaded());
     EXPECT_TRUE(h.changes.empty());
     EXPECT_FALSE(h.platform.preferences.bytesValue(RolandLibrary::bookmarkKey));
@@ -521,6 +528,7 @@ TEST(ChooseFolder, ABookmarkThatCannotBeMadeKeepsTheOldOne) {
     h.platform.bookmarks.failMake = true;
     h.platform.chooser.answer = h.cardFolder();
     library.chooseFolder();
+    h.platform.mainQueue.pump();
     EXPECT_TRUE(library.isLoaded());
     EXPECT_EQ(h.platform.preferences.bytesValue(RolandLibrary::bookmarkKey), old);
 }
@@ -531,6 +539,7 @@ TEST(ChooseFolder, AFolderThatIsNotACardSetsLastErrorButIsRemembered) {
     RolandLibrary& library = h.start();
     h.platform.chooser.answer = h.temp / "empty";
     library.chooseFolder();
+    h.platform.mainQueue.pump();
     EXPECT_EQ(library.lastError(), rootNotFoundText());
     EXPECT_TRUE(h.platform.preferences.bytesValue(RolandLibrary::bookmarkKey));
 }
@@ -541,6 +550,7 @@ TEST(RestoreBookmark, ReopensTheRememberedFolder) {
     h.platform.preferences.setBytes(RolandLibrary::bookmarkKey, *PathBookmarks().make(h.cardFolder()));
     RolandLibrary& library = h.start();
     library.restoreBookmark();
+    h.platform.mainQueue.pump();
     EXPECT_TRUE(library.isLoaded());
     EXPECT_EQ(h.platform.bookmarks.accessStarted, (std::vector<fs::path>{h.cardFolder()}));
 }
@@ -563,6 +573,7 @@ TEST(RestoreBookmark, StaysSilentWhenItCannotReopen) {
         h.platform.bookmarks.refuseAccess = c.refuseAccess;
         RolandLibrary& library = h.start();
         library.restoreBookmark();
+        h.platform.mainQueue.pump();
         EXPECT_FALSE(library.isLoaded()) << c.what;
         EXPECT_FALSE(library.lastError()) << c.what;
     }
@@ -573,6 +584,7 @@ TEST(RestoreBookmark, AFolderThatIsGoneDoesNotResolve) {
     h.platform.preferences.setBytes(RolandLibrary::bookmarkKey, *PathBookmarks().make(h.temp / "gone"));
     RolandLibrary& library = h.start();
     library.restoreBookmark();
+    h.platform.mainQueue.pump();
     EXPECT_FALSE(library.lastError());
     EXPECT_TRUE(h.platform.bookmarks.accessStarted.empty());
 }
@@ -583,6 +595,7 @@ TEST(RestoreBookmark, AFailedLoadIsReported) {
     h.platform.preferences.setBytes(RolandLibrary::bookmarkKey, *PathBookmarks().make(h.temp / "empty"));
     RolandLibrary& library = h.start();
     library.restoreBookmark();
+    h.platform.mainQueue.pump();
     EXPECT_EQ(library.lastError(), rootNotFoundText());
 }
 
@@ -591,6 +604,7 @@ TEST(OpenFolder, StoresNoBookmarkAndStartsNoAccess) {
     CardBuilder::standard(h.cardFolder());
     RolandLibrary& library = h.start();
     library.openFolder(h.cardFolder());
+    h.platform.mainQueue.pump();
     EXPECT_TRUE(library.isLoaded());
     EXPECT_FALSE(h.platform.preferences.bytesValue(RolandLibrary::bookmarkKey));
     EXPECT_TRUE(h.platform.bookmarks.accessStarted.empty());
