@@ -31,6 +31,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace padwright {
 
 namespace {
@@ -278,7 +280,9 @@ QWidget* ContentView::makeMainLayout() {
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
-    splitter_->setSizes({260, 600, 340});
+    // At first the sidebar takes 230 px and the sample browser the room it asks for (its names
+    // need 420 px); the kit editor gets the rest, about 540 px in a window 1200 px wide.
+    splitter_->setSizes({230, 540, std::max({340, browser->minimumWidth(), browser->minimumSizeHint().width()})});
     column->addWidget(splitter_, 1);
 
     column->addWidget(makeStatusBar(page));

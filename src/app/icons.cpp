@@ -13,6 +13,7 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 
 namespace padwright {
 
@@ -124,12 +125,33 @@ QIcon Icons::systemImage(std::string_view name) {
     const Entry* entry = find(name);
     if (!entry)
         return {};
+    // Each icon is looked up once: windows and rows ask for the same few again and again, and
+    // a shipped one reads its SVG each time it is made. The icons go with the application.
+    static std::unordered_map<std::string_view, QIcon> made;
+    // A new desktop theme (or where themes are looked for) chooses the icons anew.
+    static QString theme;
+    static QStringList themePaths;
+    if (QIcon::themeName() != theme || QIcon::themeSearchPaths() != themePaths) {
+        made.clear();
+        theme = QIcon::themeName();
+        themePaths = QIcon::themeSearchPaths();
+    }
+    if (auto found = made.find(entry->name); found != made.end())
+        return found->second;
+    if (made.empty())
+        qAddPostRoutine([] { made.clear(); });
+    QIcon icon;
     for (const char* themeName : entry->themeNames) {
         QString themed = QString::fromLatin1(themeName);
-        if (QIcon::hasThemeIcon(themed))
-            return QIcon::fromTheme(themed);
+        if (QIcon::hasThemeIcon(themed)) {
+            icon = QIcon::fromTheme(themed);
+            break;
+        }
     }
-    return shipped(name);
+    if (icon.isNull())
+        icon = shipped(name);
+    made.emplace(entry->name, icon);
+    return icon;
 }
 
 QIcon Icons::shipped(std::string_view name) {

@@ -179,15 +179,25 @@ void KitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->restore();
 }
 
+const KitRowDelegate::Heights& KitRowDelegate::heights() const {
+    const QFont font = QApplication::font();
+    if (!heights_ || heights_->font != font) {
+        const int name = QFontMetrics(TypeScale::font(TextStyle::body)).height();
+        const int subtitle = QFontMetrics(TypeScale::font(TextStyle::caption)).height();
+        // Room for the rename field in place of the name column.
+        static const int field = QLineEdit().sizeHint().height();
+        heights_ = Heights{font, QFontMetrics(sectionFont()).height() + 12, std::max(name, field) + 10,
+                           std::max(name + 2 + subtitle, field) + 10};
+    }
+    return *heights_;
+}
+
 QSize KitRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Heights& measured = heights();
     if (index.data(KitListModel::titleRole).toBool())
-        return {option.rect.width(), QFontMetrics(sectionFont()).height() + 12};
-    int name = QFontMetrics(TypeScale::font(TextStyle::body)).height();
-    int subtitle = QFontMetrics(TypeScale::font(TextStyle::caption)).height();
-    int lines = index.data(KitListModel::subtitleRole).toString().isEmpty() ? name : name + 2 + subtitle;
-    // Room for the rename field in place of the name column.
-    static const int field = QLineEdit().sizeHint().height();
-    return {option.rect.width(), std::max(lines, field) + 10};
+        return {option.rect.width(), measured.title};
+    const bool subtitled = !index.data(KitListModel::subtitleRole).toString().isEmpty();
+    return {option.rect.width(), subtitled ? measured.withSubtitle : measured.plain};
 }
 
 QWidget* KitRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

@@ -4,6 +4,7 @@
 #include "library/roland_library.h"
 
 #include <QString>
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
@@ -96,6 +97,19 @@ class KitRowDelegate final : public QStyledItemDelegate {
   protected:
     // No default key or focus handling: leaving the field neither stores nor closes it.
     bool eventFilter(QObject*, QEvent*) override { return false; }
+
+  private:
+    // The heights of the three kinds of row, measured again when the application's font changes:
+    // the list asks for every row's height whenever it lays itself out.
+    struct Heights {
+        QFont font;
+        int title = 0;
+        int plain = 0;
+        int withSubtitle = 0;
+    };
+    const Heights& heights() const;
+
+    mutable std::optional<Heights> heights_;
 };
 
 } // namespace padwright

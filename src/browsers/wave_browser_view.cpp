@@ -6,6 +6,7 @@
 #include "app/type_scale.h"
 #include "browsers/batch_rename_sheet.h"
 #include "browsers/browser_columns.h"
+#include "browsers/flat_scroll_bar.h"
 #include "browsers/tag_color.h"
 #include "browsers/wave_list_model.h"
 #include "browsers/wave_row.h"
@@ -114,6 +115,7 @@ WaveListView::WaveListView(WaveListModel& model, RowFactory rowFactory, QWidget*
     // Per item, so only the rows in sight are ever measured.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useFlatScrollBar(*verticalScrollBar());
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);

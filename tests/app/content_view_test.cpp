@@ -153,6 +153,27 @@ TEST_F(ContentViewTest, TheStatusBarCountsKitsAndSamples) {
     EXPECT_FALSE(view().unsavedBadge()->isVisibleTo(&view()));
 }
 
+TEST_F(ContentViewTest, TheWindowGivesTheSampleBrowserTheRoomItAsksForAndTheEditorTheRest) {
+    CardBuilder(harness.cardFolder()).kit(0, {.name = "Solo"}).tagList();
+    harness.open(harness.cardFolder());
+    ContentColumns columns = ContentColumns::placeholders();
+    columns.sampleBrowser = [](RolandLibrary&, SamplePlayer&, QWidget* parent) {
+        auto* browser = new QWidget(parent);
+        browser->setMinimumWidth(420);
+        return browser;
+    };
+    ContentView window(library, harness.platform.preferences, columns);
+    window.resize(1200, 800);
+    window.show();
+    settle(harness);
+    const QList<int> sizes = window.splitter()->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_EQ(sizes[2], 420);
+    // The editor's widest parts (the trigger row, the two sliders) keep their room.
+    EXPECT_GE(sizes[1], 520);
+    EXPECT_GE(sizes[0], 200);
+}
+
 TEST_F(ContentViewTest, ACardWithoutKitsReadsZeroKits) {
     CardBuilder card(harness.cardFolder());
     for (int n = 0; n < 340; ++n)

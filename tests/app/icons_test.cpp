@@ -100,8 +100,16 @@ TEST(IconsTest, ADesktopThemeThatHasTheNameIsPreferred) {
     square.fill(Qt::darkGreen);
     ASSERT_TRUE(square.save(root.filePath(QStringLiteral("plain/16x16/actions/document-save.png"))));
 
+    // Asked for before the theme comes, the icon is the shipped one; the theme then replaces it.
+    TempFolder empty;
+    {
+        ThemeScope none(QString::fromStdString(empty.path().string()), QStringLiteral("absent"));
+        EXPECT_EQ(Icons::systemImage("square.and.arrow.down").name(), QString());
+    }
     ThemeScope scope(root.path(), QStringLiteral("plain"));
     EXPECT_EQ(Icons::systemImage("square.and.arrow.down").name(), QStringLiteral("document-save"));
+    EXPECT_EQ(Icons::systemImage("square.and.arrow.down").cacheKey(),
+              Icons::systemImage("square.and.arrow.down").cacheKey());
     // A name the theme lacks falls back to the shipped icon.
     EXPECT_EQ(Icons::systemImage("trash").pixmap(16, 16).toImage(),
               Icons::shipped("trash").pixmap(16, 16).toImage());
