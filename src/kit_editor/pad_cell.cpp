@@ -3,6 +3,7 @@
 #include "app/palette.h"
 #include "app/sample_player.h"
 #include "app/type_scale.h"
+#include "kit_editor/pad_detail_view.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -185,8 +186,7 @@ void PadCell::setSelected(bool selected) {
 }
 
 std::optional<Pad> PadCell::pad() const {
-    const Kit* kit = library_.findKit(kitSlot_);
-    return kit ? kit->pad(padIndex_) : std::nullopt;
+    return inspectedPad(library_, kitSlot_, padIndex_);
 }
 
 const Wave* PadCell::sample(const Pad& pad) const {
