@@ -354,8 +354,11 @@ void PadDetailView::writeNoteNumber(std::int64_t noteNumber) {
 
 void PadDetailView::refresh() {
     const std::optional<Pad> pad = inspectedPad(library_, kitSlot_, padIndex_);
-    body_->setHidden(!pad);
-    update();
+    // The background depends only on whether there is a pad; the controls repaint themselves.
+    if (body_->isHidden() != !pad) {
+        body_->setHidden(!pad);
+        update();
+    }
     if (!pad)
         return;
     title_->setText(padTitle(padIndex_));
