@@ -100,9 +100,9 @@ KitEditorView::PadGroups KitEditorView::padGroups(std::int64_t padCount) {
     for (std::int64_t i = 0; i < gridPads; ++i)
         groups.grid.push_back({i, QString::number(i + 1)});
     for (std::int64_t i = gridPads; i < std::min(padCount, triggerEnd); ++i)
-        groups.triggers.push_back({i, QStringLiteral("Trig %1").arg(i - gridPads + 1)});
+        groups.triggers.push_back({i, PadCell::slotName(i)});
     for (std::int64_t i = triggerEnd; i < std::min(padCount, footswitchEnd); ++i)
-        groups.footswitches.push_back({i, QStringLiteral("FS %1").arg(i - triggerEnd + 1)});
+        groups.footswitches.push_back({i, PadCell::slotName(i)});
     return groups;
 }
 
