@@ -274,18 +274,11 @@ void KitEditorView::selectPad(std::int64_t index, bool preview) {
     library_.setSelectedPadIndex(index);
     if (!preview)
         return;
-    const Kit* current = kit();
-    const std::optional<Pad> pad = current ? current->pad(index) : std::nullopt;
+    const std::optional<Pad> pad = inspectedPad(library_, kitSlot_, index);
     if (!pad)
         return;
-    const std::int64_t number = pad->wave();
-    if (number < 0)
-        return;
-    const Wave* wave = library_.findWave(number);
-    if (!wave)
-        return;
-    if (auto url = library_.audioURL(*wave))
-        player_.play(*url, wave->globalIndex());
+    if (auto url = previewLocation(library_, pad->wave()))
+        player_.play(*url, pad->wave());
 }
 
 void KitEditorView::selectPadOnly(std::int64_t index) {
