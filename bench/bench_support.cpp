@@ -15,6 +15,10 @@ namespace padwright::bench {
 
 namespace fs = std::filesystem;
 
+void printLoadThreads(const BenchCard& card) {
+    std::cout << "load threads: " << RolandLibrary::loadThreadCount(parameterFiles(card.root()).size()) << "\n";
+}
+
 BenchCard::BenchCard(int& argc, char** argv) {
     std::optional<fs::path> given;
     bool small = false;

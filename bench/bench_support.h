@@ -38,6 +38,9 @@ private:
     std::optional<TempFolder> temporary_; // the generated card, removed at exit
 };
 
+// Prints how many threads a load of the card's parameter files uses.
+void printLoadThreads(const BenchCard& card);
+
 using Clock = std::chrono::steady_clock;
 
 inline double secondsSince(Clock::time_point start) {

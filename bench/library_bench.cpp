@@ -322,8 +322,7 @@ int main(int argc, char** argv) {
     registerOpen(card);
     registerSave(card);
     registerBrowse(card);
-    std::cout << "load threads: "
-              << padwright::RolandLibrary::loadThreadCount(parameterFiles(card.root()).size()) << "\n";
+    printLoadThreads(card);
     return runBenchmarks(
         argc, argv,
         {

@@ -258,8 +258,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     registerSlowCard(card, program, scratch.path());
-    std::cout << "load threads: "
-              << padwright::RolandLibrary::loadThreadCount(parameterFiles(card.root()).size()) << "\n";
+    printLoadThreads(card);
     std::vector<Comparison> comparisons;
     for (const std::string label : {"0.5ms", "1.5ms"}) {
         for (const std::string suffix : {"", "_one_thread"}) {

@@ -10,7 +10,7 @@ namespace padwright {
 
 KitListModel::KitListModel(RolandLibrary& library, QObject* parent)
     : QAbstractListModel(parent), library_(library) {
-    recent_ = KitListView::recentKits(library_.kits(), library_.recentKitSlots(), searchUtf8_);
+    recent_ = computeRecent();
     all_ = computeShown();
     shownSelection_ = library_.selectedKitSlot();
     subscription_ = library_.subscribe([this](const Change& change) { libraryChanged(change); });
@@ -27,6 +27,10 @@ void KitListModel::setSearchText(const QString& text) {
 
 std::vector<std::int64_t> KitListModel::computeShown() const {
     return KitListView::filteredKits(library_.kits(), searchUtf8_);
+}
+
+std::vector<std::int64_t> KitListModel::computeRecent() const {
+    return KitListView::recentKits(library_.kits(), library_.recentKitSlots(), searchUtf8_);
 }
 
 bool KitListModel::matches(const Kit& kit) const {
@@ -144,7 +148,7 @@ void KitListModel::kitsChanged(const Change& change) {
     switch (change.kind) {
     case Change::Kind::reset:
         beginResetModel();
-        recent_ = KitListView::recentKits(library_.kits(), library_.recentKitSlots(), searchUtf8_);
+        recent_ = computeRecent();
         all_ = computeShown();
         endResetModel();
         return;
@@ -263,8 +267,7 @@ void KitListModel::replaceShown(std::vector<std::int64_t> next) {
 }
 
 void KitListModel::syncRecent() {
-    std::vector<std::int64_t> next =
-        KitListView::recentKits(library_.kits(), library_.recentKitSlots(), searchUtf8_);
+    std::vector<std::int64_t> next = computeRecent();
     if (next == recent_)
         return;
     const int before = static_cast<int>(recent_.size());

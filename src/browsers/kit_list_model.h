@@ -58,6 +58,7 @@ class KitListModel final : public QAbstractListModel {
     void refreshRows(std::int64_t slot);
     int shownOffset() const;
     std::vector<std::int64_t> computeShown() const;
+    std::vector<std::int64_t> computeRecent() const;
 
     RolandLibrary& library_;
     Subscription subscription_;

@@ -450,7 +450,7 @@ WaveBrowserView::WaveBrowserView(RolandLibrary& library, SamplePlayer& player, Q
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("sampleBrowserFooter"));
     footer->setAutoFillBackground(true);
-    footer->setBackgroundRole(QPalette::Button);
+    footer->setBackgroundRole(QPalette::Base);
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(8, 8, 8, 8);
     count_ = new QLabel(footer);
