@@ -322,8 +322,8 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
     const fs::path& root = snapshot.root;
     const fs::path prm = root / "WAVE" / "PRM";
     const fs::path data = root / "WAVE" / "DATA";
+    // Every folder written below is checked here, once, before anything is removed.
     CardFolders folders(root);
-
     requireTargetsInside(snapshot, folders);
 
     if (snapshot.backupBeforeSave) {
@@ -344,8 +344,6 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
         const auto staged = snapshot.stagedAudioFiles.find(g);
         const bool copiesAudio = wave.isPending && staged != snapshot.stagedAudioFiles.end();
         const std::string name = fileops::lastComponent(wave.path());
-        folders.requireInside(prm / bank, prmFile);
-        folders.requireInside(data / bank, copiesAudio ? data / bank / name : data / bank);
         fileops::createFolders(prm / bank, root);
         fileops::createFolders(data / bank, root);
         if (copiesAudio) {
@@ -364,7 +362,6 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
     for (const Kit& kit : snapshot.kits) {
         SpdDocument document = fileops::documentFor(kit.node, entry(snapshot.kitDocs, kit.slot), "\n", "");
         const fs::path file = root / "KIT" / ("kit" + fileops::threeDigits(kit.slot) + ".spd");
-        folders.requireInside(root / "KIT", file);
         fileops::writeAtomically(file, document.serialize(), root);
         result.updatedKitDocs.insert_or_assign(kit.slot, std::move(document));
     }
@@ -373,7 +370,6 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
         SpdDocument document =
             fileops::documentFor(snapshot.tagList->node,
                                  snapshot.tagListDoc ? &*snapshot.tagListDoc : nullptr, "\r\n", "\r\n");
-        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "tag_list.spd");
         fileops::writeAtomically(root / "SYSTEM" / "tag_list.spd", document.serialize(), root);
         result.updatedTagListDoc = std::move(document);
     }
