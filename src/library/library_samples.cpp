@@ -157,7 +157,7 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
     auto unreadParameterFile = [this](std::int64_t g) {
         return !unreadCardFiles_.empty() &&
                unreadCardFiles_.contains("wave/prm/" + fileops::twoDigits(g / kFilesPerBank) + "/" +
-                                         fileops::twoDigits(g % kFilesPerBank) + ".spd");
+                                         fileops::parameterFileName(g % kFilesPerBank));
     };
     std::optional<std::int64_t> number;
     for (std::int64_t g = kFirstImportBank * kFilesPerBank;

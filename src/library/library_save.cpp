@@ -150,12 +150,12 @@ void requireTargetsInside(const RolandLibrary::SaveSnapshot& snapshot, CardFolde
     for (const Wave& wave : snapshot.waves) {
         const std::string bank = fileops::twoDigits(wave.bank);
         const bool copiesAudio = wave.isPending && snapshot.stagedAudioFiles.contains(wave.globalIndex());
-        folders.requireInside(prm / bank, prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+        folders.requireInside(prm / bank, prm / bank / fileops::parameterFileName(wave.fileNumber));
         folders.requireInside(data / bank, copiesAudio ? data / bank / fileops::lastComponent(wave.path())
                                                        : data / bank);
     }
     if (!snapshot.kits.empty())
-        folders.requireInside(root / "KIT", root / "KIT" / ("kit" + fileops::threeDigits(snapshot.kits.front().slot) + ".spd"));
+        folders.requireInside(root / "KIT", root / "KIT" / fileops::kitFileName(snapshot.kits.front().slot));
     if (snapshot.tagList && snapshot.tagList->isDirty)
         folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "tag_list.spd");
     folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "wavelist_name.spd");
@@ -164,7 +164,7 @@ void requireTargetsInside(const RolandLibrary::SaveSnapshot& snapshot, CardFolde
 void removeDeletedSample(const fs::path& root, const Wave& wave, CardFolders& folders) {
     const fs::path bankFolder = root / "WAVE" / "PRM" / fileops::twoDigits(wave.bank);
     if (folders.inside(bankFolder))
-        fileops::removeFile(bankFolder / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+        fileops::removeFile(bankFolder / fileops::parameterFileName(wave.fileNumber));
     // Only a file that the path names inside WAVE/DATA goes, never a folder, and nothing that a
     // link leads out of the card.
     if (auto audio = fileops::resolveInside(root, fs::path("WAVE") / "DATA", wave.path());
@@ -340,7 +340,7 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
     for (const Wave& wave : snapshot.waves) {
         const std::int64_t g = wave.globalIndex();
         const std::string bank = fileops::twoDigits(wave.bank);
-        const fs::path prmFile = prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd");
+        const fs::path prmFile = prm / bank / fileops::parameterFileName(wave.fileNumber);
         const auto staged = snapshot.stagedAudioFiles.find(g);
         const bool copiesAudio = wave.isPending && staged != snapshot.stagedAudioFiles.end();
         const std::string name = fileops::lastComponent(wave.path());
@@ -361,7 +361,7 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
 
     for (const Kit& kit : snapshot.kits) {
         SpdDocument document = fileops::documentFor(kit.node, entry(snapshot.kitDocs, kit.slot), "\n", "");
-        const fs::path file = root / "KIT" / ("kit" + fileops::threeDigits(kit.slot) + ".spd");
+        const fs::path file = root / "KIT" / fileops::kitFileName(kit.slot);
         fileops::writeAtomically(file, document.serialize(), root);
         result.updatedKitDocs.insert_or_assign(kit.slot, std::move(document));
     }
