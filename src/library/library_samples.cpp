@@ -110,17 +110,21 @@ std::string RolandLibrary::uniqueFileName(std::string_view fileName, std::int64_
         if (fileops::staysInside(bankFolder, fileops::resolved(*rootURL_)))
             folder = std::move(bankFolder);
     }
+    // Once the folder is listed to its end, every name in it is taken already; only a listing
+    // that failed leaves each candidate to be looked up on its own.
+    bool listed = false;
     if (folder) {
         std::error_code ec;
         fs::directory_iterator it(*folder, ec);
         for (fs::directory_iterator end; !ec && it != end; it.increment(ec))
             taken.insert(unicode::fileNameKey(it->path().filename().string()));
+        listed = !ec;
     }
 
     std::string candidate(fileName);
     for (std::int64_t k = 1;; ++k) {
         bool inUse = taken.contains(unicode::fileNameKey(candidate));
-        if (!inUse && folder) {
+        if (!inUse && folder && !listed) {
             std::error_code ec;
             inUse = fs::exists(fs::symlink_status(*folder / candidate, ec));
         }
