@@ -475,7 +475,8 @@ void RolandLibrary::apply(const std::map<std::int64_t, Wave>& savedDeletions,
     // is clean now. A sample or kit gone meanwhile gets back no document.
     std::vector<std::int64_t> savedWaves;
     for (const auto& [g, document] : result.updatedWaveDocs) {
-        Wave* wave = findWaveMutable(g);
+        // Only the marks change: the wavelists just written still list the samples.
+        Wave* wave = findWaveToMark(g);
         if (wave == nullptr)
             continue;
         waveDocs_.insert_or_assign(g, document);
