@@ -24,6 +24,10 @@ SpdDocument documentFor(const SpdNode& tree, const SpdDocument* read,
 std::string zeroPadded(std::int64_t n, int digits);
 inline std::string twoDigits(std::int64_t n) { return zeroPadded(n, 2); }
 inline std::string threeDigits(std::int64_t n) { return zeroPadded(n, 3); }
+// The names the card's files are written by, in lower-case ASCII: "kit007.spd" in KIT, and
+// "07.spd" in a bank folder of WAVE/PRM.
+inline std::string kitFileName(std::int64_t slot) { return "kit" + threeDigits(slot) + ".spd"; }
+inline std::string parameterFileName(std::int64_t fileNumber) { return twoDigits(fileNumber) + ".spd"; }
 
 // True when the name is a plain file name: not empty, not "." or "..", and without a path
 // separator.

@@ -68,7 +68,7 @@ void RolandLibrary::writeKitPackage(const KitExportSnapshot& snapshot) {
 
     const SpdDocument kitDocument = fileops::documentFor(
         snapshot.kit.node, snapshot.kitDoc ? &*snapshot.kitDoc : nullptr, "\n", "");
-    fileops::writeAtomically(target / ("kit" + fileops::threeDigits(snapshot.kit.slot) + ".spd"),
+    fileops::writeAtomically(target / fileops::kitFileName(snapshot.kit.slot),
                              kitDocument.serialize(), target);
 
     for (const Wave& wave : snapshot.waves) {
@@ -82,7 +82,7 @@ void RolandLibrary::writeKitPackage(const KitExportSnapshot& snapshot) {
         auto read = snapshot.waveDocs.find(g);
         const SpdDocument document = fileops::documentFor(
             wave.node, read == snapshot.waveDocs.end() ? nullptr : &read->second, "\n", "\n");
-        fileops::writeAtomically(prm / (fileops::twoDigits(wave.fileNumber) + ".spd"),
+        fileops::writeAtomically(prm / fileops::parameterFileName(wave.fileNumber),
                                  document.serialize(), target);
 
         // The audio: the staged copy of a pending sample, else the card's file. A sample whose

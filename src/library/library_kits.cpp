@@ -12,7 +12,7 @@ std::optional<std::int64_t> RolandLibrary::firstFreeKitSlot() const {
     // A slot whose file name the open skipped (KIT001.SPD on a card that ignores case) is
     // not free: saving a kit there would replace that file.
     auto unreadFile = [this](std::int64_t slot) {
-        return !unreadCardFiles_.empty() && unreadCardFiles_.contains("kit/kit" + fileops::threeDigits(slot) + ".spd");
+        return !unreadCardFiles_.empty() && unreadCardFiles_.contains("kit/" + fileops::kitFileName(slot));
     };
     // kits is sorted by slot, so one pass finds the first gap.
     std::int64_t candidate = 0;

@@ -110,17 +110,21 @@ std::string RolandLibrary::uniqueFileName(std::string_view fileName, std::int64_
         if (fileops::staysInside(bankFolder, fileops::resolved(*rootURL_)))
             folder = std::move(bankFolder);
     }
+    // Once the folder is listed to its end, every name in it is taken already; only a listing
+    // that failed leaves each candidate to be looked up on its own.
+    bool listed = false;
     if (folder) {
         std::error_code ec;
         fs::directory_iterator it(*folder, ec);
         for (fs::directory_iterator end; !ec && it != end; it.increment(ec))
             taken.insert(unicode::fileNameKey(it->path().filename().string()));
+        listed = !ec;
     }
 
     std::string candidate(fileName);
     for (std::int64_t k = 1;; ++k) {
         bool inUse = taken.contains(unicode::fileNameKey(candidate));
-        if (!inUse && folder) {
+        if (!inUse && folder && !listed) {
             std::error_code ec;
             inUse = fs::exists(fs::symlink_status(*folder / candidate, ec));
         }
@@ -157,7 +161,7 @@ void RolandLibrary::importSample(const fs::path& file, std::string_view name, st
     auto unreadParameterFile = [this](std::int64_t g) {
         return !unreadCardFiles_.empty() &&
                unreadCardFiles_.contains("wave/prm/" + fileops::twoDigits(g / kFilesPerBank) + "/" +
-                                         fileops::twoDigits(g % kFilesPerBank) + ".spd");
+                                         fileops::parameterFileName(g % kFilesPerBank));
     };
     std::optional<std::int64_t> number;
     for (std::int64_t g = kFirstImportBank * kFilesPerBank;

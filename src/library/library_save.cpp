@@ -150,12 +150,12 @@ void requireTargetsInside(const RolandLibrary::SaveSnapshot& snapshot, CardFolde
     for (const Wave& wave : snapshot.waves) {
         const std::string bank = fileops::twoDigits(wave.bank);
         const bool copiesAudio = wave.isPending && snapshot.stagedAudioFiles.contains(wave.globalIndex());
-        folders.requireInside(prm / bank, prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+        folders.requireInside(prm / bank, prm / bank / fileops::parameterFileName(wave.fileNumber));
         folders.requireInside(data / bank, copiesAudio ? data / bank / fileops::lastComponent(wave.path())
                                                        : data / bank);
     }
     if (!snapshot.kits.empty())
-        folders.requireInside(root / "KIT", root / "KIT" / ("kit" + fileops::threeDigits(snapshot.kits.front().slot) + ".spd"));
+        folders.requireInside(root / "KIT", root / "KIT" / fileops::kitFileName(snapshot.kits.front().slot));
     if (snapshot.tagList && snapshot.tagList->isDirty)
         folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "tag_list.spd");
     folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "wavelist_name.spd");
@@ -164,7 +164,7 @@ void requireTargetsInside(const RolandLibrary::SaveSnapshot& snapshot, CardFolde
 void removeDeletedSample(const fs::path& root, const Wave& wave, CardFolders& folders) {
     const fs::path bankFolder = root / "WAVE" / "PRM" / fileops::twoDigits(wave.bank);
     if (folders.inside(bankFolder))
-        fileops::removeFile(bankFolder / (fileops::twoDigits(wave.fileNumber) + ".spd"));
+        fileops::removeFile(bankFolder / fileops::parameterFileName(wave.fileNumber));
     // Only a file that the path names inside WAVE/DATA goes, never a folder, and nothing that a
     // link leads out of the card.
     if (auto audio = fileops::resolveInside(root, fs::path("WAVE") / "DATA", wave.path());
@@ -322,8 +322,8 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
     const fs::path& root = snapshot.root;
     const fs::path prm = root / "WAVE" / "PRM";
     const fs::path data = root / "WAVE" / "DATA";
+    // Every folder written below is checked here, once, before anything is removed.
     CardFolders folders(root);
-
     requireTargetsInside(snapshot, folders);
 
     if (snapshot.backupBeforeSave) {
@@ -340,12 +340,10 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
     for (const Wave& wave : snapshot.waves) {
         const std::int64_t g = wave.globalIndex();
         const std::string bank = fileops::twoDigits(wave.bank);
-        const fs::path prmFile = prm / bank / (fileops::twoDigits(wave.fileNumber) + ".spd");
+        const fs::path prmFile = prm / bank / fileops::parameterFileName(wave.fileNumber);
         const auto staged = snapshot.stagedAudioFiles.find(g);
         const bool copiesAudio = wave.isPending && staged != snapshot.stagedAudioFiles.end();
         const std::string name = fileops::lastComponent(wave.path());
-        folders.requireInside(prm / bank, prmFile);
-        folders.requireInside(data / bank, copiesAudio ? data / bank / name : data / bank);
         fileops::createFolders(prm / bank, root);
         fileops::createFolders(data / bank, root);
         if (copiesAudio) {
@@ -363,8 +361,7 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
 
     for (const Kit& kit : snapshot.kits) {
         SpdDocument document = fileops::documentFor(kit.node, entry(snapshot.kitDocs, kit.slot), "\n", "");
-        const fs::path file = root / "KIT" / ("kit" + fileops::threeDigits(kit.slot) + ".spd");
-        folders.requireInside(root / "KIT", file);
+        const fs::path file = root / "KIT" / fileops::kitFileName(kit.slot);
         fileops::writeAtomically(file, document.serialize(), root);
         result.updatedKitDocs.insert_or_assign(kit.slot, std::move(document));
     }
@@ -373,7 +370,6 @@ void RolandLibrary::writeCardFiles(const SaveSnapshot& snapshot, ExportResult& r
         SpdDocument document =
             fileops::documentFor(snapshot.tagList->node,
                                  snapshot.tagListDoc ? &*snapshot.tagListDoc : nullptr, "\r\n", "\r\n");
-        folders.requireInside(root / "SYSTEM", root / "SYSTEM" / "tag_list.spd");
         fileops::writeAtomically(root / "SYSTEM" / "tag_list.spd", document.serialize(), root);
         result.updatedTagListDoc = std::move(document);
     }
@@ -479,7 +475,8 @@ void RolandLibrary::apply(const std::map<std::int64_t, Wave>& savedDeletions,
     // is clean now. A sample or kit gone meanwhile gets back no document.
     std::vector<std::int64_t> savedWaves;
     for (const auto& [g, document] : result.updatedWaveDocs) {
-        Wave* wave = findWaveMutable(g);
+        // Only the marks change: the wavelists just written still list the samples.
+        Wave* wave = findWaveToMark(g);
         if (wave == nullptr)
             continue;
         waveDocs_.insert_or_assign(g, document);

@@ -207,14 +207,25 @@ Wave* RolandLibrary::findWaveMutable(std::int64_t globalIndex) {
     return firstWithKey(changeWaves(), globalIndex, waveKey);
 }
 
-std::vector<Wave>& RolandLibrary::changeWaves() {
+Wave* RolandLibrary::findWaveToMark(std::int64_t globalIndex) {
+    if (findWave(globalIndex) == nullptr)
+        return nullptr;
+    return firstWithKey(ownWaves(), globalIndex, waveKey);
+}
+
+std::vector<Wave>& RolandLibrary::ownWaves() {
     if (wavesLoans_ > 0) {
         waves_ = std::make_shared<std::vector<Wave>>(*waves_);
         ++wavesVersion_;
         wavesLoans_ = 0;
     }
-    ++wavesRevision_;
     return *waves_;
+}
+
+std::vector<Wave>& RolandLibrary::changeWaves() {
+    std::vector<Wave>& waves = ownWaves();
+    ++wavesRevision_;
+    return waves;
 }
 
 void RolandLibrary::replaceWaves(std::vector<Wave> waves) {

@@ -460,8 +460,13 @@ private:
     // through one keeps the dirty counts (countKit, countWave).
     Kit* findKitMutable(std::int64_t slot);
     Wave* findWaveMutable(std::int64_t globalIndex);
+    // The same lookup for changing only a sample's isDirty and isPending, which the wavelists
+    // do not show: wavesRevision_ stays.
+    Wave* findWaveToMark(std::int64_t globalIndex);
     // The sample list to change: copied first while background work holds it.
     std::vector<Wave>& changeWaves();
+    // The same without advancing wavesRevision_.
+    std::vector<Wave>& ownWaves();
     // Makes waves_ a new list (a load).
     void replaceWaves(std::vector<Wave> waves);
     // The list for background work to read, which hands it back with returnWaves(version) on
@@ -511,7 +516,8 @@ private:
     std::uint64_t wavesVersion_ = 0;
     int wavesLoans_ = 0;
     // Advances whenever waves_ may change: it is replaced, a sample is inserted or erased, or
-    // handed out for changing (findWaveMutable). Nothing else may change waves_.
+    // handed out for changing (findWaveMutable). Nothing else may change waves_, but for the
+    // marks that findWaveToMark hands out.
     std::uint64_t wavesRevision_ = 0;
     // How many kits and samples have isDirty, so hasUnsavedChanges takes constant time.
     std::ptrdiff_t dirtyKits_ = 0;
