@@ -116,15 +116,17 @@ void registerSearch(const BenchCard& card) {
     benchmark::RegisterBenchmark("Search/keystroke", [&card](benchmark::State& state) {
         ShownBrowser shown(card.folder());
         WaveBrowserView& view = *shown.view;
+        // Only a paint after the shown rows changed counts.
+        PaintWatch watch;
+        view.list()->viewport()->installEventFilter(&watch);
+        QObject::connect(&view.model(), &WaveListModel::rowsChanged, [&watch] { watch.painted = false; });
         std::size_t rows = 0;
         for (auto _ : state) {
             const auto start = Clock::now();
             view.searchField()->setText(QStringLiteral("a"));
-            // Until the list has laid out its new rows and painted them.
-            while (view.model().searchText() != "a" ||
-                   view.list()->rowFor(view.model().waves().front().globalIndex()) == nullptr)
+            // Until the list has its new rows and has painted them.
+            while (view.model().searchText() != "a" || !watch.painted)
                 QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
             state.SetIterationTime(secondsSince(start));
             rows = view.model().waves().size();
             view.setSearchText(QString());
@@ -133,6 +135,22 @@ void registerSearch(const BenchCard& card) {
         state.counters["shown"] = static_cast<double>(rows);
     })->UseManualTime()->Unit(benchmark::kMillisecond);
 
+    // What the keystroke computes: the shown list, kept with its keys, narrowed.
+    benchmark::RegisterBenchmark("Search/narrowing_alone", [&card](benchmark::State& state) {
+        BenchLibrary bench;
+        bench.library->load(card.folder());
+        const KeyedWaves all = keyedFilteredWaves(bench.library->waves(), "", std::nullopt);
+        for (auto _ : state) {
+            state.PauseTiming();
+            KeyedWaves list = all;
+            state.ResumeTiming();
+            narrowWaves(list, "a");
+            benchmark::DoNotOptimize(list);
+            state.PauseTiming();
+            list = {};
+            state.ResumeTiming();
+        }
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Search/filter_alone", [&card](benchmark::State& state) {
         BenchLibrary bench;
         bench.library->load(card.folder());

@@ -3,6 +3,7 @@
 #include "app/alert.h"
 #include "app/icons.h"
 #include "app/palette.h"
+#include "app/sample_player.h"
 #include "app/type_scale.h"
 #include "browsers/batch_rename_sheet.h"
 #include "browsers/browser_columns.h"
@@ -11,7 +12,9 @@
 #include "browsers/wave_list_model.h"
 #include "browsers/wave_row.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -103,8 +107,9 @@ std::vector<fs::path> localFiles(const QList<QUrl>& urls) {
 
 // ---- the list ----
 
-WaveListView::WaveListView(WaveListModel& model, RowFactory rowFactory, QWidget* parent)
-    : QTreeView(parent), model_(model), makeRow_(std::move(rowFactory)), overlay_(new DropOverlay(this)) {
+WaveListView::WaveListView(WaveListModel& model, RolandLibrary& library, SamplePlayer& player,
+                           QWidget* parent)
+    : QTreeView(parent), model_(model), library_(library), player_(player), overlay_(new DropOverlay(this)) {
     setObjectName(QStringLiteral("sampleList"));
     setAccessibleName(QStringLiteral("Samples"));
     setHeaderHidden(true);
@@ -122,24 +127,33 @@ WaveListView::WaveListView(WaveListModel& model, RowFactory rowFactory, QWidget*
     setDragDropMode(QAbstractItemView::DragOnly);
     setAcceptDrops(true);
     setFrameShape(QFrame::NoFrame);
+    // Moves without a button tell which row is under the pointer.
+    setMouseTracking(true);
     setItemDelegate(new WaveRowDelegate(*this, model_));
 
-    // The heights of a row without and with its loop panel, from one row made for the purpose;
-    // it then serves as the first spare row.
-    WaveRow* probe = makeRow();
-    probe->setWave(measuringSample(), false);
-    collapsedHeight_ = probe->sizeHint().height();
-    probe->setWave(measuringSample(), true);
-    expandedHeight_ = probe->sizeHint().height();
-    probe->setWave(measuringSample(), false);
+    // The heights of a row without and with its loop panel, from the row that lays out the
+    // painted rows' parts.
+    template_ = new WaveRow(library_, player_, viewport());
+    template_->setObjectName(QStringLiteral("sampleRowTemplate"));
+    template_->hide();
+    template_->setWave(measuringSample(), true);
+    expandedHeight_ = template_->sizeHint().height();
+    template_->setWave(measuringSample(), false);
+    collapsedHeight_ = template_->sizeHint().height();
 
+    // The painted rows show the playing sample's stop button.
+    connect(&player_, &SamplePlayer::playingIndexChanged, viewport(), qOverload<>(&QWidget::update));
     setModel(&model_);
 }
 
 WaveRow* WaveListView::makeRow() {
-    WaveRow* row = makeRow_(viewport());
+    auto* row = new WaveRow(library_, player_, viewport());
     ++madeRows_;
-    row->hide();
+    // Rows are shown once, out of sight, and only ever moved after that: a row shown under the
+    // pointer while the pointer's own move is handled would leave its button marked as under
+    // the pointer after the pointer has gone.
+    row->move(0, -row->sizeHint().height() - viewport()->height());
+    row->show();
     connect(row, &WaveRow::loopSettingsToggled, this, [this](std::int64_t globalIndex, bool open) {
         if (open)
             expanded_.insert(globalIndex);
@@ -151,13 +165,34 @@ WaveRow* WaveListView::makeRow() {
         if (onDeleteRequest)
             onDeleteRequest(wave);
     });
-    spare_.push_back(row);
     return row;
 }
 
-WaveRow* WaveListView::rowFor(std::int64_t globalIndex) const {
-    auto found = lent_.find(globalIndex);
-    return found == lent_.end() ? nullptr : found->second;
+std::pair<int, int> WaveListView::rowsInSight() const {
+    const int count = model_.rowCount();
+    // Nothing is in sight until the view has laid out its rows; below the last row, the list
+    // ends.
+    const QModelIndex top = count > 0 && viewport()->height() > 0 ? indexAt(QPoint(1, 0)) : QModelIndex();
+    if (!top.isValid())
+        return {-1, -1};
+    const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
+    return {top.row(), bottom.isValid() ? bottom.row() : count - 1};
+}
+
+WaveRow* WaveListView::rowFor(std::int64_t globalIndex) {
+    // A row asked for keeps its widget while in sight: the caller holds it.
+    if (auto found = lent_.find(globalIndex); found != lent_.end()) {
+        asked_.insert(globalIndex);
+        return found->second;
+    }
+    const auto [first, last] = rowsInSight();
+    for (int row = first; row >= 0 && row <= last; ++row) {
+        if (model_.waveAt(row)->globalIndex() == globalIndex) {
+            asked_.insert(globalIndex);
+            return lend(row);
+        }
+    }
+    return nullptr;
 }
 
 std::vector<WaveRow*> WaveListView::shownRows() const {
@@ -170,6 +205,48 @@ std::vector<WaveRow*> WaveListView::shownRows() const {
 void WaveListView::refreshRows() {
     for (const auto& [number, row] : lent_)
         row->refreshContext();
+    viewport()->update();
+}
+
+bool WaveListView::needsWidget(std::int64_t globalIndex, const WaveRow& row) const {
+    if (hovered_ == globalIndex || asked_.contains(globalIndex) || row.isEditingName())
+        return true;
+    if (isExpanded(globalIndex) && row.wave().hasMeasure())
+        return true;
+    // A control of the row being edited keeps it, such as its Start field.
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && row.isAncestorOf(focus);
+}
+
+WaveRow* WaveListView::lend(int row) {
+    const Wave& wave = *model_.waveAt(row);
+    const std::int64_t number = wave.globalIndex();
+    WaveRow*& shown = lent_[number];
+    if (shown == nullptr) {
+        if (spare_.empty()) {
+            shown = makeRow();
+        } else {
+            shown = spare_.back();
+            spare_.pop_back();
+        }
+    }
+    shown->setWave(wave, isExpanded(number));
+    const QRect area = visualRect(model_.index(row));
+    const QRect place(0, area.y(), viewport()->width(), area.height());
+    if (shown->geometry() != place)
+        shown->setGeometry(place);
+    return shown;
+}
+
+void WaveListView::giveBack(WaveRow& row) {
+    // It waits out of sight; moving it is cheaper than hiding and showing it again.
+    row.move(0, -row.height() - viewport()->height());
+    spare_.push_back(&row);
+}
+
+void WaveListView::reset() {
+    QTreeView::reset();
+    asked_.clear();
 }
 
 void WaveListView::doItemsLayout() {
@@ -184,7 +261,11 @@ void WaveListView::updateGeometries() {
 
 void WaveListView::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
-    layoutRows();
+    // The pointer now stands over another row.
+    if (hovered_ && viewport()->underMouse())
+        hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+    else
+        layoutRows();
 }
 
 void WaveListView::resizeEvent(QResizeEvent* event) {
@@ -196,69 +277,117 @@ void WaveListView::resizeEvent(QResizeEvent* event) {
 void WaveListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                const QList<int>& roles) {
     QTreeView::dataChanged(topLeft, bottomRight, roles);
+    if (lent_.empty())
+        return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const Wave* wave = model_.waveAt(row);
         if (wave == nullptr)
             continue;
-        if (WaveRow* shown = rowFor(wave->globalIndex()))
-            shown->setWave(*wave, isExpanded(wave->globalIndex()));
+        if (auto found = lent_.find(wave->globalIndex()); found != lent_.end())
+            found->second->setWave(*wave, isExpanded(wave->globalIndex()));
     }
 }
 
 void WaveListView::layoutRows() {
-    const int count = model_.rowCount();
-    std::unordered_map<std::int64_t, WaveRow*> keep;
-    int first = -1;
-    int last = -1;
-    // Nothing is in sight until the view has laid out its rows; below the last row, the list
-    // ends.
-    const QModelIndex top = count > 0 && viewport()->height() > 0 ? indexAt(QPoint(1, 0)) : QModelIndex();
-    if (top.isValid()) {
-        const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
-        first = top.row();
-        last = bottom.isValid() ? bottom.row() : count - 1;
-    }
-    // Rows whose sample is still in sight stay with it.
-    for (int row = first; row >= 0 && row <= last; ++row) {
-        const std::int64_t number = model_.waveAt(row)->globalIndex();
-        if (auto found = lent_.find(number); found != lent_.end()) {
-            keep.emplace(number, found->second);
-            lent_.erase(found);
-        }
-    }
-    // The others wait out of sight; moving them is cheaper than hiding and showing them again.
-    for (const auto& [number, row] : lent_) {
-        row->move(0, -row->height() - viewport()->height());
-        spare_.push_back(row);
-    }
-    lent_ = std::move(keep);
+    if (lent_.empty() && expanded_.empty())
+        return;
+    // The samples in sight that have or need a widget, with their rows.
+    std::vector<std::pair<std::int64_t, int>> inSight;
+    const auto [first, last] = rowsInSight();
     for (int row = first; row >= 0 && row <= last; ++row) {
         const Wave& wave = *model_.waveAt(row);
         const std::int64_t number = wave.globalIndex();
-        WaveRow*& shown = lent_[number];
-        if (shown == nullptr) {
-            if (spare_.empty())
-                makeRow();
-            shown = spare_.back();
-            spare_.pop_back();
-        }
-        shown->setWave(wave, isExpanded(number));
-        const QRect area = visualRect(model_.index(row));
-        const QRect place(0, area.y(), viewport()->width(), area.height());
-        if (shown->geometry() != place)
-            shown->setGeometry(place);
-        if (!shown->isVisible())
-            shown->show();
+        if (auto found = lent_.find(number); found != lent_.end() ? needsWidget(number, *found->second)
+                                                                  : isExpanded(number) && wave.hasMeasure())
+            inSight.emplace_back(number, row);
     }
+    for (auto it = lent_.begin(); it != lent_.end();) {
+        const bool stays = std::any_of(inSight.begin(), inSight.end(),
+                                       [&](const auto& shown) { return shown.first == it->first; });
+        if (stays) {
+            ++it;
+            continue;
+        }
+        asked_.erase(it->first);
+        giveBack(*it->second);
+        it = lent_.erase(it);
+    }
+    for (const auto& [number, row] : inSight)
+        lend(row);
+}
+
+void WaveListView::hoverAt(std::optional<QPoint> position) {
+    const QModelIndex index = position ? indexAt(*position) : QModelIndex();
+    const Wave* wave = model_.waveAt(index.row());
+    const std::optional<std::int64_t> number =
+        wave != nullptr ? std::optional(wave->globalIndex()) : std::nullopt;
+    if (number == hovered_ && (!number || lent_.contains(*number)))
+        return;
+    hovered_ = number;
+    if (number)
+        lend(index.row());
+    layoutRows();
+}
+
+void WaveListView::mouseMoveEvent(QMouseEvent* event) {
+    QTreeView::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton)
+        hoverAt(event->position().toPoint());
+}
+
+bool WaveListView::viewportEvent(QEvent* event) {
+    // The pointer left the list; a menu opened from a row keeps the row as it is.
+    if (event->type() == QEvent::Leave && QApplication::activePopupWidget() == nullptr)
+        hoverAt(std::nullopt);
+    return QTreeView::viewportEvent(event);
+}
+
+void WaveListView::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu of the row under the pointer, or from the keyboard, of the current row.
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    const Wave* wave = model_.waveAt(index.row());
+    if (wave == nullptr) {
+        event->ignore();
+        return;
+    }
+    scrollTo(index);
+    WaveRow* row = rowFor(wave->globalIndex());
+    if (row == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    row->showContextMenu(event->reason() == QContextMenuEvent::Mouse
+                             ? event->globalPos()
+                             : row->mapToGlobal(row->rect().center()));
+}
+
+const WaveRowParts& WaveListView::rowParts() const {
+    if (partsWidth_ != viewport()->width()) {
+        partsWidth_ = viewport()->width();
+        parts_ = template_->partsAt(partsWidth_);
+    }
+    return parts_;
 }
 
 void WaveListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-    if (!selectionModel()->isSelected(index))
+    const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
+    if (selectionModel()->isSelected(index)) {
+        QColor tint = palette().color(QPalette::Highlight);
+        tint.setAlphaF(0.22F);
+        painter->fillRect(row, tint);
+    }
+    // A row with a widget is drawn by its widget.
+    const Wave* wave = model_.waveAt(index.row());
+    if (wave == nullptr || lent_.contains(wave->globalIndex()))
         return;
-    QColor tint = palette().color(QPalette::Highlight);
-    tint.setAlphaF(0.22F);
-    painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()), tint);
+    const std::int64_t number = wave->globalIndex();
+    const WaveRowLook look = waveRowLook(*wave, false, player_.playingIndex() == number,
+                                         library_.selectedKitSlot().has_value(), library_.tagList());
+    WaveRow::paint(*painter, QRect(row.topLeft(), QSize(row.width(), collapsedHeight_)), rowParts(), look,
+                   template_->palette());
 }
 
 void WaveListView::startDrag(Qt::DropActions) {
@@ -428,8 +557,7 @@ WaveBrowserView::WaveBrowserView(RolandLibrary& library, SamplePlayer& player, Q
 
     // The list.
     model_ = new WaveListModel(library_, this);
-    list_ = new WaveListView(
-        *model_, [this](QWidget* parent) { return new WaveRow(library_, player_, parent); }, this);
+    list_ = new WaveListView(*model_, library_, player_, this);
     list_->onDrop = [this](const std::vector<fs::path>& files) { return handleDrop(files); };
     list_->onDeleteRequest = [this](const Wave& wave) { requestDelete(wave); };
     column->addWidget(list_, 1);

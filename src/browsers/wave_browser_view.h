@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browsers/batch_rename_sheet.h"
+#include "browsers/wave_row.h"
 #include "library/roland_library.h"
 
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -30,27 +32,29 @@ namespace padwright {
 
 class SamplePlayer;
 class WaveListModel;
-class WaveRow;
 
-// The sample list: one WaveRow lent to each visible sample and taken back when it scrolls out
-// of sight, so a full card costs no more than a small one. Clicks that no control of a row
-// takes select rows; a drag from a row carries its sample number as plain text; files dropped
-// on it go to onDrop, with a green frame shown while they hover.
+// The sample list. Rows are painted from the samples; a WaveRow widget is lent only to the row
+// under the pointer, to rows being renamed or with their loop panel open, and to rows asked for
+// through rowFor, and taken back when it is no longer needed or its sample leaves sight, so a
+// full card costs no more than a small one. Clicks that no control of a row takes select rows; a
+// drag from a row carries its sample number as plain text; files dropped on it go to onDrop,
+// with a green frame shown while they hover.
 class WaveListView final : public QTreeView {
     Q_OBJECT
 
 public:
-    using RowFactory = std::function<WaveRow*(QWidget* parent)>;
+    WaveListView(WaveListModel& model, RolandLibrary& library, SamplePlayer& player, QWidget* parent = nullptr);
 
-    WaveListView(WaveListModel& model, RowFactory rowFactory, QWidget* parent = nullptr);
-
-    // The row shown for the sample, or null when it is not visible.
-    WaveRow* rowFor(std::int64_t globalIndex) const;
-    // The rows shown.
+    // The row widget of the sample, lent to it when first asked for and kept while the sample
+    // is in sight; null when it is not in sight.
+    WaveRow* rowFor(std::int64_t globalIndex);
+    // The row widgets lent now.
     std::vector<WaveRow*> shownRows() const;
-    // How many rows were ever made.
+    // How many row widgets were ever made.
     int madeRowCount() const noexcept { return madeRows_; }
-    // Reads the library's selection, tags and the player again in every shown row.
+    // The sample under the pointer, whose row has a widget.
+    std::optional<std::int64_t> hoveredSample() const noexcept { return hovered_; }
+    // Reads the library's selection, tags and the player again in every row.
     void refreshRows();
     bool isDropTargeted() const noexcept { return isDropTargeted_; }
     QWidget* dropOverlay() const noexcept { return overlay_; }
@@ -65,6 +69,7 @@ public:
     std::function<void(const Wave&)> onDeleteRequest;
 
     void doItemsLayout() override;
+    void reset() override;
 
 protected:
     void updateGeometries() override;
@@ -74,6 +79,9 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -82,15 +90,33 @@ protected:
 
 private:
     WaveRow* makeRow();
-    // Lends rows to the visible samples, takes them back from the others and places them.
+    // The first and last rows in sight; -1 and -1 for none.
+    std::pair<int, int> rowsInSight() const;
+    // Whether the sample's row keeps its widget.
+    bool needsWidget(std::int64_t globalIndex, const WaveRow& row) const;
+    // Lends a widget to the sample in the model's row and places it there.
+    WaveRow* lend(int row);
+    void giveBack(WaveRow& row);
+    // Lends widgets to the samples in sight that need one, takes back the others and places them.
     void layoutRows();
+    // The row under the point gets a widget; the one before gives its widget back.
+    void hoverAt(std::optional<QPoint> position);
+    // The parts of a row at the viewport's width.
+    const WaveRowParts& rowParts() const;
     void setDropTargeted(bool targeted);
 
     WaveListModel& model_;
-    RowFactory makeRow_;
+    RolandLibrary& library_;
+    SamplePlayer& player_;
     std::set<std::int64_t> expanded_;
+    std::set<std::int64_t> asked_;
+    std::optional<std::int64_t> hovered_;
     std::unordered_map<std::int64_t, WaveRow*> lent_;
     std::vector<WaveRow*> spare_;
+    // Never shown: it lays out the parts the list paints.
+    WaveRow* template_;
+    mutable WaveRowParts parts_;
+    mutable int partsWidth_ = -1;
     int madeRows_ = 0;
     int collapsedHeight_ = 28;
     int expandedHeight_ = 120;

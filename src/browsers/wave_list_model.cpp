@@ -20,7 +20,7 @@ constexpr std::size_t kMaxSingleUpdates = 256;
 WaveListModel::WaveListModel(RolandLibrary& library, QObject* parent)
     : QAbstractListModel(parent), library_(library) {
     subscription_ = library_.subscribe([this](const Change& change) { libraryChanged(change); });
-    rows_ = filteredWaves(library_.waves(), searchText_, selectedTag_);
+    rows_ = keyedFilteredWaves(library_.waves(), searchText_, selectedTag_);
 }
 
 void WaveListModel::setFilter(const std::string& searchText, std::optional<std::int64_t> selectedTag) {
@@ -36,7 +36,7 @@ void WaveListModel::setFilter(const std::string& searchText, std::optional<std::
     emit updateStarted();
     if (narrows) {
         beginResetModel();
-        rows_ = narrowedWaves(rows_, searchText_);
+        narrowWaves(rows_, searchText_);
         rowIndexValid_ = false;
         endResetModel();
         emit rowsChanged();
@@ -48,7 +48,7 @@ void WaveListModel::setFilter(const std::string& searchText, std::optional<std::
 
 void WaveListModel::recompute() {
     beginResetModel();
-    rows_ = filteredWaves(library_.waves(), searchText_, selectedTag_);
+    rows_ = keyedFilteredWaves(library_.waves(), searchText_, selectedTag_);
     rowIndexValid_ = false;
     endResetModel();
     emit rowsChanged();
@@ -57,9 +57,9 @@ void WaveListModel::recompute() {
 int WaveListModel::rowOf(std::int64_t globalIndex) const {
     if (!rowIndexValid_) {
         rowIndex_.clear();
-        rowIndex_.reserve(rows_.size());
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            rowIndex_.emplace(rows_[row].globalIndex(), static_cast<int>(row));
+        rowIndex_.reserve(rows_.waves.size());
+        for (std::size_t row = 0; row < rows_.waves.size(); ++row)
+            rowIndex_.emplace(rows_.waves[row].globalIndex(), static_cast<int>(row));
         rowIndexValid_ = true;
     }
     auto found = rowIndex_.find(globalIndex);
@@ -67,13 +67,13 @@ int WaveListModel::rowOf(std::int64_t globalIndex) const {
 }
 
 const Wave* WaveListModel::waveAt(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.waves.size())
         return nullptr;
-    return &rows_[static_cast<std::size_t>(row)];
+    return &rows_.waves[static_cast<std::size_t>(row)];
 }
 
 int WaveListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.waves.size());
 }
 
 QVariant WaveListModel::data(const QModelIndex& index, int role) const {
@@ -134,20 +134,19 @@ bool WaveListModel::isShown(const Wave& wave) const {
     return !filteredWaves(std::span<const Wave>(&wave, 1), searchText_, selectedTag_).empty();
 }
 
-int WaveListModel::sortedPosition(const Wave& wave, int withoutRow) const {
-    const std::string key = waveSortKey(wave);
-    const std::int64_t number = wave.globalIndex();
-    const int count = static_cast<int>(rows_.size()) - (withoutRow >= 0 ? 1 : 0);
+int WaveListModel::sortedPosition(const WaveKey& key, std::int64_t globalIndex, int withoutRow) const {
+    const int count = static_cast<int>(rows_.waves.size()) - (withoutRow >= 0 ? 1 : 0);
     // The first position whose sample sorts after this one, by name and then by number (the
     // library's order, which the filter's stable sort keeps among equal names).
     int low = 0;
     int high = count;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        const int row = withoutRow >= 0 && middle >= withoutRow ? middle + 1 : middle;
-        const Wave& other = rows_[static_cast<std::size_t>(row)];
-        const std::string otherKey = waveSortKey(other);
-        const bool before = otherKey < key || (otherKey == key && other.globalIndex() < number);
+        const auto row =
+            static_cast<std::size_t>(withoutRow >= 0 && middle >= withoutRow ? middle + 1 : middle);
+        const std::string& otherKey = rows_.keys[row].sortKey;
+        const bool before = otherKey < key.sortKey ||
+                            (otherKey == key.sortKey && rows_.waves[row].globalIndex() < globalIndex);
         if (before)
             low = middle + 1;
         else
@@ -167,18 +166,21 @@ void WaveListModel::place(std::int64_t globalIndex) {
         removeSample(globalIndex);
         return;
     }
+    WaveKey key = waveKey(*wave, rows_.turkic);
     if (row < 0) {
-        const int at = sortedPosition(*wave, -1);
+        const int at = sortedPosition(key, globalIndex, -1);
         beginInsertRows({}, at, at);
-        rows_.insert(rows_.begin() + at, *wave);
+        rows_.waves.insert(rows_.waves.begin() + at, *wave);
+        rows_.keys.insert(rows_.keys.begin() + at, std::move(key));
         rowIndexValid_ = false;
         endInsertRows();
         emit rowsChanged();
         return;
     }
-    const int at = sortedPosition(*wave, row);
+    const int at = sortedPosition(key, globalIndex, row);
     if (at == row) {
-        rows_[static_cast<std::size_t>(row)] = *wave;
+        rows_.waves[static_cast<std::size_t>(row)] = *wave;
+        rows_.keys[static_cast<std::size_t>(row)] = std::move(key);
         const QModelIndex changed = index(row);
         emit dataChanged(changed, changed);
         return;
@@ -186,8 +188,10 @@ void WaveListModel::place(std::int64_t globalIndex) {
     // In the list without the row, position at; in the list with it, before row at or at + 1.
     const int destination = at < row ? at : at + 1;
     beginMoveRows({}, row, row, {}, destination);
-    rows_.erase(rows_.begin() + row);
-    rows_.insert(rows_.begin() + at, *wave);
+    rows_.waves.erase(rows_.waves.begin() + row);
+    rows_.keys.erase(rows_.keys.begin() + row);
+    rows_.waves.insert(rows_.waves.begin() + at, *wave);
+    rows_.keys.insert(rows_.keys.begin() + at, std::move(key));
     rowIndexValid_ = false;
     endMoveRows();
     const QModelIndex moved = index(at);
@@ -200,7 +204,8 @@ void WaveListModel::removeSample(std::int64_t globalIndex) {
     if (row < 0)
         return;
     beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    rows_.waves.erase(rows_.waves.begin() + row);
+    rows_.keys.erase(rows_.keys.begin() + row);
     rowIndexValid_ = false;
     endRemoveRows();
     emit rowsChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/roland_library.h"
+#include "library/wave_list_filter.h"
 
 #include <QAbstractListModel>
 
@@ -33,7 +34,7 @@ public:
     std::optional<std::int64_t> selectedTag() const noexcept { return selectedTag_; }
 
     // The shown samples, in order.
-    const std::vector<Wave>& waves() const noexcept { return rows_; }
+    const std::vector<Wave>& waves() const noexcept { return rows_.waves; }
     // The row showing the sample, or -1.
     int rowOf(std::int64_t globalIndex) const;
     // The sample in the row; null outside the list.
@@ -61,14 +62,15 @@ private:
     void place(std::int64_t globalIndex);
     void removeSample(std::int64_t globalIndex);
     bool isShown(const Wave& wave) const;
-    // Where the sample goes in the list without the given row (-1: the whole list).
-    int sortedPosition(const Wave& wave, int withoutRow) const;
+    // Where the sample with the key goes in the list without the given row (-1: the whole list).
+    int sortedPosition(const WaveKey& key, std::int64_t globalIndex, int withoutRow) const;
 
     RolandLibrary& library_;
     Subscription subscription_;
     std::string searchText_;
     std::optional<std::int64_t> selectedTag_;
-    std::vector<Wave> rows_;
+    // The rows with their keys, which narrowing and placing read instead of decoding names.
+    KeyedWaves rows_;
     // globalIndex → row, built when first asked for after the rows moved.
     mutable std::unordered_map<std::int64_t, int> rowIndex_;
     mutable bool rowIndexValid_ = false;

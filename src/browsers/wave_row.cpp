@@ -91,6 +91,34 @@ const QIcon& assignIcon(const QColor& colour) {
     return *icons.insert(colour.rgba(), QIcon(pixmap));
 }
 
+const QIcon& playIcon(bool playing) {
+    return plainIcon(playing ? "stop.fill" : "play.fill");
+}
+
+const QIcon& loopIcon(bool open, const QPalette& palette) {
+    return tintedIcon("waveform", open ? Palette::purple() : Palette::secondaryText(palette));
+}
+
+// Red while a kit is selected, else the secondary text colour, dimmed.
+const QIcon& assignIconFor(bool kitSelected, const QPalette& palette) {
+    if (kitSelected)
+        return assignIcon(Palette::red());
+    QColor dimmed = Palette::secondaryText(palette);
+    dimmed.setAlphaF(0.4F);
+    return assignIcon(dimmed);
+}
+
+const QPixmap& pendingPixmap() {
+    static const QPixmap pixmap =
+        tintedIcon("arrow.up.circle", Palette::orange()).pixmap(kIconSize, kIconSize);
+    return pixmap;
+}
+
+const QFont& numberFont() {
+    static const QFont font = TypeScale::monospaced(TextStyle::caption2);
+    return font;
+}
+
 // A caption above its control, as the loop panel shows them.
 QWidget* labelled(const QString& caption, QWidget* control, QWidget* parent) {
     auto* block = new QWidget(parent);
@@ -111,6 +139,29 @@ void setStepperName(QAbstractSpinBox& stepper, const QString& name) {
     stepper.setAccessibleName(name);
     if (auto* field = stepper.findChild<QLineEdit*>())
         field->setAccessibleName(name);
+}
+
+WaveRowLook waveRowLook(const Wave& wave, bool loopSettingsOpen, bool playing, bool kitSelected,
+                        const std::optional<TagList>& tagList) {
+    WaveRowLook look;
+    look.name = QString::fromStdString(wave.name());
+    const std::int64_t tag = wave.tag();
+    look.tagLabel = QStringLiteral("Tag %1").arg(tag);
+    // A tag the list does not offer is named by its number and checked in no menu entry.
+    if (tagList && tag >= 0 && tag < tagList->count()) {
+        const std::string name = tagList->name(tag);
+        if (!name.empty())
+            look.tagLabel = QString::fromStdString(name);
+    }
+    look.tagText = look.tagLabel + QStringLiteral("  \u25BE");
+    look.number = WaveRow::numberText(wave.globalIndex());
+    look.playing = playing;
+    look.pending = wave.isPending;
+    look.deletable = wave.bank >= 2;
+    look.hasLoopSettings = wave.hasMeasure();
+    look.loopSettingsOpen = loopSettingsOpen && look.hasLoopSettings;
+    look.kitSelected = kitSelected;
+    return look;
 }
 
 std::vector<TagOption> tagOptions(const std::optional<TagList>& tagList) {
@@ -225,11 +276,10 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     layout->addWidget(tagPicker_);
 
     number_ = new QLabel(line);
-    static const QFont numberFont = TypeScale::monospaced(TextStyle::caption2);
     // Wide enough for the largest number; a fixed size spares the row a new layout per sample.
-    static const QSize numberSize(QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("[9999]")) + 2,
-                                  QFontMetrics(numberFont).height());
-    number_->setFont(numberFont);
+    static const QSize numberSize(QFontMetrics(numberFont()).horizontalAdvance(QStringLiteral("[9999]")) + 2,
+                                  QFontMetrics(numberFont()).height());
+    number_->setFont(numberFont());
     number_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     number_->setFixedSize(numberSize);
     number_->setAccessibleName(QStringLiteral("Number"));
@@ -237,7 +287,7 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     layout->addWidget(number_);
 
     pending_ = new QLabel(line);
-    pending_->setPixmap(tintedIcon("arrow.up.circle", Palette::orange()).pixmap(kIconSize, kIconSize));
+    pending_->setPixmap(pendingPixmap());
     pending_->setToolTip(pendingHelpText());
     pending_->setAccessibleName(pendingHelpText());
     layout->addWidget(pending_);
@@ -357,20 +407,23 @@ void WaveRow::setWave(const Wave& wave, bool showLoopSettings) {
     showValues();
 }
 
+WaveRowLook WaveRow::look() const {
+    return waveRowLook(wave_, showLoopSettings_, player_.playingIndex() == wave_.globalIndex(),
+                       library_.selectedKitSlot().has_value(), library_.tagList());
+}
+
 void WaveRow::showValues() {
-    const QString name = QString::fromStdString(wave_.name());
-    if (nameLabel_->name() != name)
-        nameLabel_->setName(name);
-    const QString number = numberText(wave_.globalIndex());
-    if (number_->text() != number)
-        number_->setText(number);
-    pending_->setVisible(wave_.isPending);
-    delete_->setVisible(wave_.bank >= 2);
-    loop_->setVisible(wave_.hasMeasure());
+    const WaveRowLook shown = look();
+    if (nameLabel_->name() != shown.name)
+        nameLabel_->setName(shown.name);
+    if (number_->text() != shown.number)
+        number_->setText(shown.number);
+    pending_->setVisible(shown.pending);
+    delete_->setVisible(shown.deletable);
+    loop_->setVisible(shown.hasLoopSettings);
     if (shownLoopOpen_ != showLoopSettings_) {
         shownLoopOpen_ = showLoopSettings_;
-        loop_->setIcon(tintedIcon("waveform", showLoopSettings_ ? Palette::purple()
-                                                                : Palette::secondaryText(palette())));
+        loop_->setIcon(loopIcon(showLoopSettings_, palette()));
     }
     if (showLoopSettings_ && loopPanel_ == nullptr)
         makeLoopPanel();
@@ -379,52 +432,84 @@ void WaveRow::showValues() {
         if (showLoopSettings_)
             showLoopValues();
     }
-    refreshContext();
+    showContext(shown);
 }
 
 void WaveRow::refreshContext() {
-    if (!hasWave_)
-        return;
-    // Only what differs is set: rows are lent to other samples on every scroll.
-    const bool playing = player_.playingIndex() == wave_.globalIndex();
-    if (shownPlaying_ != playing) {
-        shownPlaying_ = playing;
-        play_->setIcon(plainIcon(playing ? "stop.fill" : "play.fill"));
-        play_->setAccessibleName(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
-        play_->setToolTip(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    if (hasWave_)
+        showContext(look());
+}
+
+void WaveRow::showContext(const WaveRowLook& shown) {
+    // Only what differs is set: rows are lent to other samples.
+    if (shownPlaying_ != shown.playing) {
+        shownPlaying_ = shown.playing;
+        play_->setIcon(playIcon(shown.playing));
+        play_->setAccessibleName(shown.playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+        play_->setToolTip(shown.playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
     }
 
-    const bool kitSelected = library_.selectedKitSlot().has_value();
     const QString help = assignHelpText(library_.selectedKitSlot(), library_.selectedPadIndex(), library_.kits());
-    if (shownKitSelected_ != kitSelected) {
-        shownKitSelected_ = kitSelected;
-        assign_->setEnabled(kitSelected);
-        addAction_->setEnabled(kitSelected);
-        QColor dimmed = Palette::secondaryText(palette());
-        dimmed.setAlphaF(0.4F);
-        assign_->setIcon(assignIcon(kitSelected ? Palette::red() : dimmed));
+    if (shownKitSelected_ != shown.kitSelected) {
+        shownKitSelected_ = shown.kitSelected;
+        assign_->setEnabled(shown.kitSelected);
+        addAction_->setEnabled(shown.kitSelected);
+        assign_->setIcon(assignIconFor(shown.kitSelected, palette()));
     }
     if (assign_->toolTip() != help) {
         assign_->setToolTip(help);
         addAction_->setToolTip(help);
     }
-    showTag();
+    if (tagPicker_->text() != shown.tagText) {
+        tagPicker_->setText(shown.tagText);
+        tagPicker_->setToolTip(shown.tagLabel);
+    }
 }
 
-void WaveRow::showTag() {
-    const std::int64_t tag = wave_.tag();
-    QString label = QStringLiteral("Tag %1").arg(tag);
-    if (const auto& tags = library_.tagList(); tags && tag >= 0 && tag < tags->count()) {
-        const std::string name = tags->name(tag);
-        if (!name.empty())
-            label = QString::fromStdString(name);
+WaveRowParts WaveRow::partsAt(int width) {
+    // Laid out at once, also while hidden, by the row's own layout.
+    resize(width, sizeHint().height());
+    layout()->setGeometry(rect());
+    return {play_->geometry(),    nameLabel_->geometry(), tagPicker_->geometry(), number_->geometry(),
+            pending_->geometry(), assign_->geometry(),    delete_->geometry(),    loop_->geometry(),
+            nameLabel_->font(),   tagPicker_->font()};
+}
+
+void WaveRow::paint(QPainter& painter, const QRect& row, const WaveRowParts& parts, const WaveRowLook& look,
+                    const QPalette& palette) {
+    const QPoint origin = row.topLeft();
+    // An icon centred in its button, as an auto-raised tool button draws it.
+    const auto drawIcon = [&](const QIcon& icon, const QRect& button, int size, QIcon::Mode mode) {
+        const QRect area = button.translated(origin);
+        icon.paint(
+            &painter,
+            QRect(area.x() + (area.width() - size) / 2, area.y() + (area.height() - size) / 2, size, size),
+            Qt::AlignCenter, mode);
+    };
+    drawIcon(playIcon(look.playing), parts.play, kIconSize, QIcon::Normal);
+
+    const QRect name = parts.name.translated(origin);
+    painter.setFont(parts.nameFont);
+    painter.setPen(palette.color(QPalette::WindowText));
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(parts.nameFont).elidedText(look.name, Qt::ElideRight, name.width()));
+    painter.setFont(parts.tagFont);
+    painter.setPen(palette.color(QPalette::ButtonText));
+    painter.drawText(parts.tag.translated(origin), Qt::AlignCenter, look.tagText);
+    painter.setFont(numberFont());
+    painter.setPen(Palette::secondaryText(palette));
+    painter.drawText(parts.number.translated(origin), Qt::AlignRight | Qt::AlignVCenter, look.number);
+
+    if (look.pending) {
+        const QRect area = parts.pending.translated(origin);
+        painter.drawPixmap(area.x(), area.y() + (area.height() - kIconSize) / 2, pendingPixmap());
     }
-    // A tag the list does not offer is named by its number and checked in no menu entry.
-    const QString text = label + QStringLiteral("  \u25BE");
-    if (tagPicker_->text() != text) {
-        tagPicker_->setText(text);
-        tagPicker_->setToolTip(label);
-    }
+    drawIcon(assignIconFor(look.kitSelected, palette), parts.assign, kIconSize,
+             look.kitSelected ? QIcon::Normal : QIcon::Disabled);
+    if (look.deletable)
+        drawIcon(plainIcon("trash"), parts.remove, kIconSize, QIcon::Normal);
+    if (look.hasLoopSettings)
+        drawIcon(loopIcon(look.loopSettingsOpen, palette), parts.loop, kIconSize - 2, QIcon::Normal);
 }
 
 std::unique_ptr<QMenu> WaveRow::tagMenu() {
@@ -597,11 +682,15 @@ void WaveRow::setWaveValue(std::int64_t value,
 
 // ---- events ----
 
-void WaveRow::contextMenuEvent(QContextMenuEvent* event) {
+void WaveRow::showContextMenu(const QPoint& globalPosition) {
     QMenu menu(this);
     menu.setToolTipsVisible(true);
     menu.addActions(contextActions());
-    menu.exec(event->globalPos());
+    menu.exec(globalPosition);
+}
+
+void WaveRow::contextMenuEvent(QContextMenuEvent* event) {
+    showContextMenu(event->globalPos());
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 #include "library/roland_library.h"
 
 #include <QLabel>
+#include <QRect>
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QMenu;
+class QPainter;
 class QLineEdit;
 class QLocale;
 class QAbstractSpinBox;
@@ -37,6 +39,43 @@ struct TagOption {
 
 // The tag list's options in order; none without a tag list.
 std::vector<TagOption> tagOptions(const std::optional<TagList>& tagList);
+
+// What a row shows of a sample, as the row widget and the list's painted rows show it.
+struct WaveRowLook {
+    QString name;
+    // The tag button's text ("Kick  ▾") and the tag's name or "Tag <index>".
+    QString tagText;
+    QString tagLabel;
+    QString number;
+    bool playing = false;
+    bool pending = false;
+    // Banks 2 and above can be deleted.
+    bool deletable = false;
+    bool hasLoopSettings = false;
+    bool loopSettingsOpen = false;
+    // The assign button works only with a selected kit.
+    bool kitSelected = false;
+
+    friend bool operator==(const WaveRowLook&, const WaveRowLook&) = default;
+};
+
+// The look of the sample's row.
+WaveRowLook waveRowLook(const Wave& wave, bool loopSettingsOpen, bool playing, bool kitSelected,
+                        const std::optional<TagList>& tagList);
+
+// Where a row's parts stand on its main line, relative to the row, and the fonts of its texts.
+struct WaveRowParts {
+    QRect play;
+    QRect name;
+    QRect tag;
+    QRect number;
+    QRect pending;
+    QRect assign;
+    QRect remove;
+    QRect loop;
+    QFont nameFont;
+    QFont tagFont;
+};
 
 // The sample's name, shortened with an ellipsis when the row is narrow; a double click starts
 // renaming it. Presses and moves go on to the list below, which selects the row and starts the
@@ -95,6 +134,15 @@ public:
     // Reads again what the row shows of the library and the player: the selected kit and pad,
     // the tag list and the playing sample.
     void refreshContext();
+
+    // Where the parts stand with the row laid out at the width, without its loop panel.
+    WaveRowParts partsAt(int width);
+    // Paints a row as a row widget at the parts' places shows it with no pointer over it; the
+    // list paints the rows that have no widget this way.
+    static void paint(QPainter& painter, const QRect& row, const WaveRowParts& parts, const WaveRowLook& look,
+                      const QPalette& palette);
+    // Opens the context menu at the global position.
+    void showContextMenu(const QPoint& globalPosition);
 
     // ---- actions ----
 
@@ -169,7 +217,9 @@ private:
     void showNameField(bool editing);
     void showValues();
     void showLoopValues();
-    void showTag();
+    // Shows what of the look depends on the library and the player.
+    void showContext(const WaveRowLook& look);
+    WaveRowLook look() const;
     void commitIntegerField(QLineEdit* field,
                             void (RolandLibrary::*setter)(std::int64_t, std::int64_t),
                             std::int64_t current);

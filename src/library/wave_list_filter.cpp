@@ -58,44 +58,23 @@ void inParts(std::size_t size, const Work& work) {
     run(0);
 }
 
-} // namespace
-
-std::vector<Wave> narrowedWaves(std::span<const Wave> shown, std::string_view searchText) {
-    if (searchText.empty())
-        return {shown.begin(), shown.end()};
-    const NameSearch search(searchText);
-    std::vector<char> keep(shown.size(), 0);
-    inParts(shown.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            keep[i] = search.matchesName(shown[i].name()) ? 1 : 0;
-    });
-    std::vector<Wave> kept;
-    kept.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        if (keep[i] != 0)
-            kept.push_back(shown[i]);
-    return kept;
-}
-
-std::string waveSortKey(const Wave& wave) {
-    const std::string name = wave.name();
-    if (unicode::isAscii(name))
-        return unicode::lowercase(name);
-    return unicode::nfc(unicode::lowercase(name));
-}
-
-std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
-                                std::optional<std::int64_t> selectedTag) {
+// Filters and sorts the list; with keys, also gives each shown sample's key.
+template <bool withKeys>
+KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchText,
+                         std::optional<std::int64_t> selectedTag) {
     std::optional<NameSearch> search;
     if (!searchText.empty())
         search.emplace(searchText);
+    const bool turkic = search ? search->turkic() : withKeys && unicode::defaultLocaleIsTurkic();
 
     // Each kept sample's sort key is made once: its lower-cased name in NFC, so that canonically
-    // equivalent names are equal and the bytes order by code point.
+    // equivalent names are equal and the bytes order by code point. The folds, kept only with
+    // the keys, stay in place by list position while the keys are sorted.
     struct Kept {
         std::string key;
         const Wave* wave;
     };
+    std::vector<std::string> folds(withKeys ? waves.size() : 0);
     const auto byKey = [](const Kept& a, const Kept& b) { return a.key < b.key; };
     // Each part of the list is filtered and sorted on its own thread; the sorted parts are then
     // merged in list order, which keeps equal names in the order they are given in.
@@ -103,11 +82,12 @@ std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view se
     inParts(waves.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::vector<Kept>& kept = parts[part];
         kept.reserve(end - begin);
-        for (const Wave& wave : waves.subspan(begin, end - begin)) {
+        for (std::size_t at = begin; at < end; ++at) {
+            const Wave& wave = waves[at];
             if (selectedTag && wave.tag() != *selectedTag)
                 continue;
             const std::string name = wave.name();
-            if (unicode::isAscii(name) && !(search && search->turkic())) {
+            if (unicode::isAscii(name) && !turkic) {
                 // ASCII folds to its lower case, which is also the sort key.
                 std::string key = unicode::lowercase(name);
                 if (search && !search->matchesFolded(key))
@@ -115,9 +95,17 @@ std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view se
                 kept.push_back({std::move(key), &wave});
                 continue;
             }
-            if (search && !search->matches(name))
-                continue;
-            kept.push_back({unicode::nfc(unicode::lowercase(name)), &wave});
+            // The fold is kept with the keys; without them, only a search needs it.
+            std::string folded;
+            if (withKeys || search) {
+                folded = unicode::caseFold(name, turkic);
+                if (search && !search->matchesFolded(folded))
+                    continue;
+            }
+            std::string key = unicode::nfc(unicode::lowercase(name));
+            if (withKeys && folded != key)
+                folds[at] = std::move(folded);
+            kept.push_back({std::move(key), &wave});
         }
         std::stable_sort(kept.begin(), kept.end(), byKey);
     });
@@ -129,11 +117,69 @@ std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view se
         std::inplace_merge(kept.begin(), kept.begin() + middle, kept.end(), byKey);
     }
 
-    std::vector<Wave> shown;
-    shown.reserve(kept.size());
+    KeyedWaves shown;
+    shown.turkic = turkic;
+    shown.waves.reserve(kept.size());
     for (const Kept& k : kept)
-        shown.push_back(*k.wave);
+        shown.waves.push_back(*k.wave);
+    if constexpr (withKeys) {
+        shown.keys.reserve(kept.size());
+        for (Kept& k : kept)
+            shown.keys.push_back(
+                {std::move(k.key), std::move(folds[static_cast<std::size_t>(k.wave - waves.data())])});
+    }
     return shown;
+}
+
+} // namespace
+
+WaveKey waveKey(const Wave& wave, bool turkic) {
+    const std::string name = wave.name();
+    if (unicode::isAscii(name) && !turkic)
+        return {unicode::lowercase(name), {}};
+    WaveKey key{unicode::nfc(unicode::lowercase(name)), unicode::caseFold(name, turkic)};
+    if (key.folded == key.sortKey)
+        key.folded.clear();
+    return key;
+}
+
+std::string waveSortKey(const Wave& wave) {
+    return waveKey(wave, false).sortKey;
+}
+
+void narrowWaves(KeyedWaves& shown, std::string_view searchText) {
+    if (searchText.empty())
+        return;
+    const NameSearch search(searchText);
+    // Keys folded by other rules than the search's are folded again.
+    if (search.turkic() != shown.turkic) {
+        for (std::size_t i = 0; i < shown.waves.size(); ++i)
+            shown.keys[i] = waveKey(shown.waves[i], search.turkic());
+        shown.turkic = search.turkic();
+    }
+    // The kept samples move forward; none is copied.
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < shown.waves.size(); ++i) {
+        if (!search.matchesFolded(shown.keys[i].searchKey()))
+            continue;
+        if (to != i) {
+            shown.waves[to] = std::move(shown.waves[i]);
+            shown.keys[to] = std::move(shown.keys[i]);
+        }
+        ++to;
+    }
+    shown.waves.erase(shown.waves.begin() + static_cast<std::ptrdiff_t>(to), shown.waves.end());
+    shown.keys.erase(shown.keys.begin() + static_cast<std::ptrdiff_t>(to), shown.keys.end());
+}
+
+std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
+                                std::optional<std::int64_t> selectedTag) {
+    return filterAndSort<false>(waves, searchText, selectedTag).waves;
+}
+
+KeyedWaves keyedFilteredWaves(std::span<const Wave> waves, std::string_view searchText,
+                              std::optional<std::int64_t> selectedTag) {
+    return filterAndSort<true>(waves, searchText, selectedTag);
 }
 
 } // namespace padwright

@@ -17,14 +17,40 @@ namespace padwright {
 std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
                                 std::optional<std::int64_t> selectedTag);
 
-// The samples of a shown list whose name contains the search text, in the list's order. A list
-// shown for a search text that the new one extends by more characters holds every sample the new
-// one shows, so narrowing it gives what filteredWaves would, without sorting again.
-std::vector<Wave> narrowedWaves(std::span<const Wave> shown, std::string_view searchText);
-
 // The key the shown list is sorted by: the name lower-cased, in NFC. filteredWaves orders by it
 // and then by list order, so a list kept in (key, globalIndex) order is the one it gives.
 std::string waveSortKey(const Wave& wave);
+
+// A sample's sort key, and its name as the search folds it where that differs from the sort key
+// (it is the same for an ASCII name outside Turkic locales).
+struct WaveKey {
+    std::string sortKey;
+    std::string folded;
+
+    const std::string& searchKey() const noexcept { return folded.empty() ? sortKey : folded; }
+    friend bool operator==(const WaveKey&, const WaveKey&) = default;
+};
+// The key, folded by the Turkic rules or not.
+WaveKey waveKey(const Wave& wave, bool turkic);
+
+// A shown list with the key of each sample, which the sample browser keeps so that narrowing
+// the list and placing a changed sample need not decode and fold the names again.
+struct KeyedWaves {
+    std::vector<Wave> waves;
+    std::vector<WaveKey> keys;
+    // Whether the keys were folded by the Turkic rules.
+    bool turkic = false;
+};
+
+// filteredWaves, with the keys.
+KeyedWaves keyedFilteredWaves(std::span<const Wave> waves, std::string_view searchText,
+                              std::optional<std::int64_t> selectedTag);
+
+// Keeps the samples of a shown list whose name contains the search text, in the list's order,
+// moving them rather than copying. A list shown for a search text that the new one extends by
+// more characters holds every sample the new one shows, so narrowing it gives what filteredWaves
+// would, without sorting again.
+void narrowWaves(KeyedWaves& shown, std::string_view searchText);
 
 // The search of the shown list: the name contains the text, ignoring case by the rules of the
 // user's locale, with canonically equivalent texts equal. The text is used as typed, not trimmed.

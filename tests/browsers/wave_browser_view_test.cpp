@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -403,27 +404,86 @@ TEST(WaveBrowserViewTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(testing::unnamedControls(*fixture.view.batchRenameSheet()), "");
 }
 
-TEST(WaveBrowserViewTest, OnlyVisibleSamplesGetRowWidgets) {
+void moveMouse(WaveListView& list, QPoint position) {
+    QMouseEvent move(QEvent::MouseMove, position, list.viewport()->mapToGlobal(position), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &move);
+}
+
+void leaveList(WaveListView& list) {
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(list.viewport(), &leave);
+}
+
+// Rows are painted; only the row under the pointer, rows asked for, rows being renamed and rows
+// with their loop panel open have widgets, and only while in sight.
+TEST(WaveBrowserViewTest, OnlyRowsInUseGetWidgets) {
     std::vector<CardSample> samples;
     for (int i = 0; i < 300; ++i)
-        samples.push_back(named(2 + i / 100, i % 100, "Sample " + std::to_string(1000 + i)));
+        samples.push_back(
+            {2 + i / 100, i % 100, {.name = "Sample " + std::to_string(1000 + i), .measure = i == 1}});
     BrowserFixture fixture(samples);
     WaveListView* list = fixture.view.list();
-    const int visible = list->viewport()->height() / list->rowHeight(false) + 2;
-    EXPECT_LE(static_cast<int>(list->shownRows().size()), visible);
-    EXPECT_GT(list->shownRows().size(), 3U);
+    EXPECT_EQ(list->madeRowCount(), 0);
+
+    // The pointer over the third row, then over the fourth: one widget, lent to each in turn.
+    const QRect third = list->visualRect(list->model()->index(2, 0));
+    moveMouse(*list, third.center());
+    EXPECT_EQ(list->hoveredSample(), 202);
+    ASSERT_TRUE(list->rowFor(202));
+    EXPECT_EQ(list->rowFor(202)->geometry(), QRect(0, third.y(), list->viewport()->width(), third.height()));
+    moveMouse(*list, list->visualRect(list->model()->index(3, 0)).center());
+    EXPECT_EQ(list->hoveredSample(), 203);
+    EXPECT_EQ(list->shownRows().size(), 2U); // 202 stays: it was asked for
+    EXPECT_EQ(list->madeRowCount(), 2);
+
+    // A row being renamed and a row with its loop panel open keep their widgets without the
+    // pointer; the others give theirs back.
+    list->rowFor(201)->toggleLoopSettings();
+    list->rowFor(204)->beginRename();
+    leaveList(*list);
+    settle(fixture.harness);
+    EXPECT_FALSE(list->hoveredSample());
+    std::set<std::int64_t> lent;
+    for (WaveRow* row : list->shownRows())
+        lent.insert(row->wave().globalIndex());
+    EXPECT_EQ(lent, (std::set<std::int64_t>{201, 202, 204}));
+
+    // Out of sight, every widget goes back; the bottom rows reuse them.
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     settle(fixture.harness);
+    EXPECT_TRUE(list->shownRows().empty());
     EXPECT_TRUE(list->rowFor(499));
     EXPECT_FALSE(list->rowFor(200));
-    EXPECT_LE(list->madeRowCount(), visible + 1);
-    // A new search lends the rows again to the samples now in sight.
+    EXPECT_LE(list->madeRowCount(), 4);
+    // A new search shows its list from the top.
     QTest::keyClicks(fixture.view.searchField(), QStringLiteral("1"));
     settle(fixture.harness);
-    fixture.view.setSearchText(QString());
-    settle(fixture.harness);
-    EXPECT_LE(list->madeRowCount(), visible + 1);
     EXPECT_TRUE(list->rowFor(fixture.view.model().waves().front().globalIndex()));
+    EXPECT_LE(list->madeRowCount(), 4);
+}
+
+// A painted row looks as its widget does, so nothing moves when the pointer reaches it.
+TEST(WaveBrowserViewTest, APaintedRowLooksAsItsWidget) {
+    BrowserFixture fixture({{2, 0, {.name = "Loop", .tag = 1, .measure = true}},
+                            named(0, 3, "Kick"),
+                            named(2, 7, "A name long enough to be cut short")},
+                           {testing::KitSpec{.name = "Drums"}});
+    fixture.library.setSelectedKitSlot(0);
+    fixture.view.resize(420, 500);
+    settle(fixture.harness);
+    WaveListView* list = fixture.view.list();
+    for (int row = 0; row < 3; ++row) {
+        const QRect area = list->visualRect(list->model()->index(row, 0));
+        const QImage painted = list->viewport()->grab(area).toImage();
+        moveMouse(*list, area.center());
+        settle(fixture.harness);
+        ASSERT_EQ(list->shownRows().size(), 1U);
+        const QImage widget = list->viewport()->grab(area).toImage();
+        EXPECT_EQ(painted, widget) << "row " << row;
+        leaveList(*list);
+        settle(fixture.harness);
+    }
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST(WaveRowTest, RenameWithReturnStoresTheFirstTwelveCharacters) {
     QTest::keyClick(fixture.row.nameField(), Qt::Key_Return);
     EXPECT_FALSE(fixture.row.isEditingName());
     EXPECT_EQ(fixture.library.findWave(200)->name(), "A name of tw");
-    EXPECT_EQ(fixture.library.undoManager().canUndo() || true, true);
+    EXPECT_TRUE(fixture.library.undoManager().canUndo());
 }
 
 TEST(WaveRowTest, ControlsFollowTheSample) {

@@ -3,6 +3,7 @@
 #include "format/spd_node.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <cctype>
@@ -139,18 +140,51 @@ TEST(FilteredWavesTest, ALongListSortsEqualNamesInListOrder) {
     EXPECT_EQ(numbersOf(filteredWaves(waves, "", std::nullopt)), order);
 }
 
-// Narrowing a shown list, on one thread or on several, keeps what the filter would show.
+// Narrowing a shown list, on one thread or on several, keeps what the filter would show, with
+// each sample's key beside it; names that are not ASCII are folded as the filter folds them.
 TEST(NarrowedWavesTest, NarrowingTheShownListGivesWhatTheFilterGives) {
     for (std::size_t count : {std::size_t{12}, std::size_t{5000}}) {
         std::vector<Wave> waves;
-        for (std::size_t i = 0; i < count; ++i)
-            waves.push_back(sample(static_cast<std::int64_t>(i), (i % 3 == 0 ? "Kick " : "snare ") + std::to_string(i)));
-        const std::vector<Wave> shown = filteredWaves(waves, "", std::nullopt);
-        for (const char* search : {"kick 1", "SNARE 2", "zz"})
-            EXPECT_EQ(numbersOf(narrowedWaves(shown, search)), numbersOf(filteredWaves(waves, search, std::nullopt)))
+        for (std::size_t i = 0; i < count; ++i) {
+            const char* stem = i % 5 == 0 ? "Stra\u00dfe " : i % 3 == 0 ? "Kick " : "snare ";
+            waves.push_back(sample(static_cast<std::int64_t>(i), stem + std::to_string(i)));
+        }
+        const KeyedWaves shown = keyedFilteredWaves(waves, "", std::nullopt);
+        EXPECT_EQ(numbersOf(shown.waves), numbersOf(filteredWaves(waves, "", std::nullopt)));
+        const auto narrowed = [&shown](std::string_view search) {
+            KeyedWaves list = shown;
+            narrowWaves(list, search);
+            return list;
+        };
+        for (const char* search : {"kick 1", "SNARE 2", "zz", "STRASSE 1", ""}) {
+            const KeyedWaves list = narrowed(search);
+            EXPECT_EQ(numbersOf(list.waves), numbersOf(filteredWaves(waves, search, std::nullopt)))
                 << count << " samples, " << search;
-        EXPECT_EQ(numbersOf(narrowedWaves(shown, "")), numbersOf(shown));
+            ASSERT_EQ(list.keys.size(), list.waves.size());
+            for (std::size_t i = 0; i < list.waves.size(); ++i)
+                EXPECT_EQ(list.keys[i], waveKey(list.waves[i], list.turkic)) << search << ", row " << i;
+        }
+        EXPECT_FALSE(narrowed("STRASSE").waves.empty());
     }
+}
+
+// A list keyed under one locale's rules and narrowed under a Turkic one is folded again: dotless
+// and dotted i are told apart as the filter tells them apart there.
+TEST(NarrowedWavesTest, KeysFoldedByOtherRulesAreFoldedAgain) {
+    const std::vector<Wave> waves{sample(0, "Iris"), sample(1, "\u0131ris"), sample(2, "\u0130ris"),
+                                  sample(3, "iris")};
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en"), status);
+    KeyedWaves keyed = keyedFilteredWaves(waves, "", std::nullopt);
+    icu::Locale::setDefault(icu::Locale("tr"), status);
+    narrowWaves(keyed, "\u0131");
+    const std::vector<Wave> filtered = filteredWaves(waves, "\u0131", std::nullopt);
+    icu::Locale::setDefault(before, status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    EXPECT_EQ(numbersOf(keyed.waves), numbersOf(filtered));
+    EXPECT_EQ(numbersOf(keyed.waves), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_TRUE(keyed.turkic);
 }
 
 } // namespace
