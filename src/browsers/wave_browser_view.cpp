@@ -336,10 +336,27 @@ void WaveListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool WaveListView::viewportEvent(QEvent* event) {
-    // The pointer left the list; a menu opened from a row keeps the row as it is.
-    if (event->type() == QEvent::Leave && QApplication::activePopupWidget() == nullptr)
-        hoverAt(std::nullopt);
+    switch (event->type()) {
+    case QEvent::Leave:
+        // The pointer left the list; a menu opened from a row keeps the row as it is.
+        if (QApplication::activePopupWidget() == nullptr)
+            hoverAt(std::nullopt);
+        break;
+    case QEvent::Resize:
+        // The painted rows' parts are laid out for the new width now, not while painting.
+        rowParts();
+        break;
+    default:
+        break;
+    }
     return QTreeView::viewportEvent(event);
+}
+
+void WaveListView::changeEvent(QEvent* event) {
+    QTreeView::changeEvent(event);
+    // Another font or style lays the parts out anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        partsWidth_ = -1;
 }
 
 void WaveListView::contextMenuEvent(QContextMenuEvent* event) {
