@@ -401,8 +401,9 @@ void WaveListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     if (wave == nullptr || lent_.contains(wave->globalIndex()))
         return;
     const std::int64_t number = wave->globalIndex();
-    const WaveRowLook look = waveRowLook(*wave, false, player_.playingIndex() == number,
-                                         library_.selectedKitSlot().has_value(), library_.tagList());
+    const WaveRowLook look =
+        waveRowLook(*wave, model_.keyAt(index.row())->name, false, player_.playingIndex() == number,
+                    library_.selectedKitSlot().has_value(), library_.tagList());
     WaveRow::paint(*painter, QRect(row.topLeft(), QSize(row.width(), collapsedHeight_)), rowParts(), look,
                    template_->palette());
 }

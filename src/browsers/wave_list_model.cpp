@@ -72,6 +72,12 @@ const Wave* WaveListModel::waveAt(int row) const {
     return &rows_.waves[static_cast<std::size_t>(row)];
 }
 
+const WaveKey* WaveListModel::keyAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.keys.size())
+        return nullptr;
+    return &rows_.keys[static_cast<std::size_t>(row)];
+}
+
 int WaveListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.waves.size());
 }
@@ -83,7 +89,7 @@ QVariant WaveListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return QString::fromStdString(wave->name());
+        return QString::fromStdString(rows_.keys[static_cast<std::size_t>(index.row())].name);
     case globalIndexRole:
         return static_cast<qlonglong>(wave->globalIndex());
     default:

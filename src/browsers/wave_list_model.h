@@ -39,6 +39,8 @@ public:
     int rowOf(std::int64_t globalIndex) const;
     // The sample in the row; null outside the list.
     const Wave* waveAt(int row) const;
+    // The sample's name as decoded, its sort key and its fold; null outside the list.
+    const WaveKey* keyAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

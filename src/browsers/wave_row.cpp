@@ -141,10 +141,10 @@ void setStepperName(QAbstractSpinBox& stepper, const QString& name) {
         field->setAccessibleName(name);
 }
 
-WaveRowLook waveRowLook(const Wave& wave, bool loopSettingsOpen, bool playing, bool kitSelected,
-                        const std::optional<TagList>& tagList) {
+WaveRowLook waveRowLook(const Wave& wave, std::string_view name, bool loopSettingsOpen, bool playing,
+                        bool kitSelected, const std::optional<TagList>& tagList) {
     WaveRowLook look;
-    look.name = QString::fromStdString(wave.name());
+    look.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const std::int64_t tag = wave.tag();
     look.tagLabel = QStringLiteral("Tag %1").arg(tag);
     // A tag the list does not offer is named by its number and checked in no menu entry.
@@ -408,7 +408,7 @@ void WaveRow::setWave(const Wave& wave, bool showLoopSettings) {
 }
 
 WaveRowLook WaveRow::look() const {
-    return waveRowLook(wave_, showLoopSettings_, player_.playingIndex() == wave_.globalIndex(),
+    return waveRowLook(wave_, wave_.name(), showLoopSettings_, player_.playingIndex() == wave_.globalIndex(),
                        library_.selectedKitSlot().has_value(), library_.tagList());
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 class QMenu;
@@ -59,9 +60,9 @@ struct WaveRowLook {
     friend bool operator==(const WaveRowLook&, const WaveRowLook&) = default;
 };
 
-// The look of the sample's row.
-WaveRowLook waveRowLook(const Wave& wave, bool loopSettingsOpen, bool playing, bool kitSelected,
-                        const std::optional<TagList>& tagList);
+// The look of the sample's row, given the sample's name as decoded.
+WaveRowLook waveRowLook(const Wave& wave, std::string_view name, bool loopSettingsOpen, bool playing,
+                        bool kitSelected, const std::optional<TagList>& tagList);
 
 // Where a row's parts stand on its main line, relative to the row, and the fonts of its texts.
 struct WaveRowParts {

@@ -74,6 +74,8 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
         std::string key;
         const Wave* wave;
     };
+    // The decoded names and the folds that differ from the keys, by list position.
+    std::vector<std::string> names(withKeys ? waves.size() : 0);
     std::vector<std::string> folds(withKeys ? waves.size() : 0);
     const auto byKey = [](const Kept& a, const Kept& b) { return a.key < b.key; };
     // Each part of the list is filtered and sorted on its own thread; the sorted parts are then
@@ -86,12 +88,14 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
             const Wave& wave = waves[at];
             if (selectedTag && wave.tag() != *selectedTag)
                 continue;
-            const std::string name = wave.name();
+            std::string name = wave.name();
             if (unicode::isAscii(name) && !turkic) {
                 // ASCII folds to its lower case, which is also the sort key.
                 std::string key = unicode::lowercase(name);
                 if (search && !search->matchesFolded(key))
                     continue;
+                if constexpr (withKeys)
+                    names[at] = std::move(name);
                 kept.push_back({std::move(key), &wave});
                 continue;
             }
@@ -103,8 +107,11 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
                     continue;
             }
             std::string key = unicode::nfc(unicode::lowercase(name));
-            if (withKeys && folded != key)
-                folds[at] = std::move(folded);
+            if constexpr (withKeys) {
+                if (folded != key)
+                    folds[at] = std::move(folded);
+                names[at] = std::move(name);
+            }
             kept.push_back({std::move(key), &wave});
         }
         std::stable_sort(kept.begin(), kept.end(), byKey);
@@ -124,9 +131,10 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
         shown.waves.push_back(*k.wave);
     if constexpr (withKeys) {
         shown.keys.reserve(kept.size());
-        for (Kept& k : kept)
-            shown.keys.push_back(
-                {std::move(k.key), std::move(folds[static_cast<std::size_t>(k.wave - waves.data())])});
+        for (Kept& k : kept) {
+            const auto at = static_cast<std::size_t>(k.wave - waves.data());
+            shown.keys.push_back({std::move(names[at]), std::move(k.key), std::move(folds[at])});
+        }
     }
     return shown;
 }
@@ -134,12 +142,15 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
 } // namespace
 
 WaveKey waveKey(const Wave& wave, bool turkic) {
-    const std::string name = wave.name();
-    if (unicode::isAscii(name) && !turkic)
-        return {unicode::lowercase(name), {}};
-    WaveKey key{unicode::nfc(unicode::lowercase(name)), unicode::caseFold(name, turkic)};
+    std::string name = wave.name();
+    if (unicode::isAscii(name) && !turkic) {
+        std::string key = unicode::lowercase(name);
+        return {std::move(name), std::move(key), {}};
+    }
+    WaveKey key{{}, unicode::nfc(unicode::lowercase(name)), unicode::caseFold(name, turkic)};
     if (key.folded == key.sortKey)
         key.folded.clear();
+    key.name = std::move(name);
     return key;
 }
 

@@ -21,9 +21,11 @@ std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view se
 // and then by list order, so a list kept in (key, globalIndex) order is the one it gives.
 std::string waveSortKey(const Wave& wave);
 
-// A sample's sort key, and its name as the search folds it where that differs from the sort key
-// (it is the same for an ASCII name outside Turkic locales).
+// What the shown list keeps of a sample: its name as decoded, its sort key, and its name as the
+// search folds it where that differs from the sort key (it is the same for an ASCII name outside
+// Turkic locales).
 struct WaveKey {
+    std::string name;
     std::string sortKey;
     std::string folded;
 
@@ -34,7 +36,7 @@ struct WaveKey {
 WaveKey waveKey(const Wave& wave, bool turkic);
 
 // A shown list with the key of each sample, which the sample browser keeps so that narrowing
-// the list and placing a changed sample need not decode and fold the names again.
+// the list, placing a changed sample and drawing a row need not decode and fold names again.
 struct KeyedWaves {
     std::vector<Wave> waves;
     std::vector<WaveKey> keys;
