@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
 
 namespace padwright {
 
@@ -152,7 +153,7 @@ WaveRow* WaveListView::makeRow() {
     // Rows are shown once, out of sight, and only ever moved after that: a row shown under the
     // pointer while the pointer's own move is handled would leave its button marked as under
     // the pointer after the pointer has gone.
-    row->move(0, -row->sizeHint().height() - viewport()->height());
+    park(*row);
     row->show();
     connect(row, &WaveRow::loopSettingsToggled, this, [this](std::int64_t globalIndex, bool open) {
         if (open)
@@ -238,20 +239,35 @@ WaveRow* WaveListView::lend(int row) {
     return shown;
 }
 
-void WaveListView::giveBack(WaveRow& row) {
-    // It waits out of sight; moving it is cheaper than hiding and showing it again.
+void WaveListView::park(WaveRow& row) {
     row.move(0, -row.height() - viewport()->height());
+}
+
+void WaveListView::giveBack(WaveRow& row) {
+    // What is being typed into the row goes to its own sample before it shows another.
+    if (const QWidget* focus = QApplication::focusWidget(); focus != nullptr && row.isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
+    // It waits out of sight; moving it is cheaper than hiding and showing it again.
+    park(row);
     spare_.push_back(&row);
+}
+
+void WaveListView::followPointer() {
+    // The rows moved under a pointer that stands still: the row now under it gets the widget.
+    if (viewport()->underMouse())
+        hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+    layoutRows();
 }
 
 void WaveListView::reset() {
     QTreeView::reset();
     asked_.clear();
+    hovered_.reset();
 }
 
 void WaveListView::doItemsLayout() {
     QTreeView::doItemsLayout();
-    layoutRows();
+    followPointer();
 }
 
 void WaveListView::updateGeometries() {
@@ -261,11 +277,10 @@ void WaveListView::updateGeometries() {
 
 void WaveListView::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
-    // The pointer now stands over another row.
-    if (hovered_ && viewport()->underMouse())
-        hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
-    else
-        layoutRows();
+    // Scrolling moves every child of the viewport, the spare rows too: they go back out of sight.
+    for (WaveRow* row : spare_)
+        park(*row);
+    followPointer();
 }
 
 void WaveListView::resizeEvent(QResizeEvent* event) {
@@ -291,29 +306,35 @@ void WaveListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
 void WaveListView::layoutRows() {
     if (lent_.empty() && expanded_.empty())
         return;
-    // The samples in sight that have or need a widget, with their rows.
-    std::vector<std::pair<std::int64_t, int>> inSight;
-    const auto [first, last] = rowsInSight();
+    // The widgets whose sample is out of sight or needs none any more go back first: giving one
+    // back can store what was typed into it, and so move the rows.
+    std::set<std::int64_t> keep;
+    auto [first, last] = rowsInSight();
     for (int row = first; row >= 0 && row <= last; ++row) {
-        const Wave& wave = *model_.waveAt(row);
-        const std::int64_t number = wave.globalIndex();
-        if (auto found = lent_.find(number); found != lent_.end() ? needsWidget(number, *found->second)
-                                                                  : isExpanded(number) && wave.hasMeasure())
-            inSight.emplace_back(number, row);
+        const std::int64_t number = model_.waveAt(row)->globalIndex();
+        if (auto found = lent_.find(number); found != lent_.end() && needsWidget(number, *found->second))
+            keep.insert(number);
     }
+    std::vector<WaveRow*> done;
     for (auto it = lent_.begin(); it != lent_.end();) {
-        const bool stays = std::any_of(inSight.begin(), inSight.end(),
-                                       [&](const auto& shown) { return shown.first == it->first; });
-        if (stays) {
+        if (keep.contains(it->first)) {
             ++it;
             continue;
         }
         asked_.erase(it->first);
-        giveBack(*it->second);
+        done.push_back(it->second);
         it = lent_.erase(it);
     }
-    for (const auto& [number, row] : inSight)
-        lend(row);
+    for (WaveRow* row : done)
+        giveBack(*row);
+    // Then the samples in sight that keep a widget or need one are placed.
+    std::tie(first, last) = rowsInSight();
+    for (int row = first; row >= 0 && row <= last; ++row) {
+        const Wave& wave = *model_.waveAt(row);
+        const std::int64_t number = wave.globalIndex();
+        if (lent_.contains(number) || (isExpanded(number) && wave.hasMeasure()))
+            lend(row);
+    }
 }
 
 void WaveListView::hoverAt(std::optional<QPoint> position) {

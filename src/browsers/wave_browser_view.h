@@ -98,6 +98,10 @@ private:
     // Lends a widget to the sample in the model's row and places it there.
     WaveRow* lend(int row);
     void giveBack(WaveRow& row);
+    // Moves a row without a sample out of sight.
+    void park(WaveRow& row);
+    // Gives the widget to the row under a pointer that stands still, and lays the rows out.
+    void followPointer();
     // Lends widgets to the samples in sight that need one, takes back the others and places them.
     void layoutRows();
     // The row under the point gets a widget; the one before gives its widget back.

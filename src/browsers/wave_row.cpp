@@ -6,17 +6,18 @@
 #include "app/type_scale.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFrame>
-#include <QHash>
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -271,6 +272,7 @@ WaveRow::WaveRow(RolandLibrary& library, SamplePlayer& player, QWidget* parent)
     tagPicker_->setFixedHeight(tagPicker_->sizeHint().height());
     connect(tagPicker_, &QToolButton::clicked, this, [this] {
         std::unique_ptr<QMenu> menu = tagMenu();
+        openMenu_ = menu.get();
         menu->exec(tagPicker_->mapToGlobal(QPoint(0, tagPicker_->height())));
     });
     layout->addWidget(tagPicker_);
@@ -397,6 +399,14 @@ void WaveRow::setWave(const Wave& wave, bool showLoopSettings) {
     const bool sameSample = hasWave_ && wave_.globalIndex() == wave.globalIndex();
     if (sameSample && wave_ == wave && showLoopSettings_ == (showLoopSettings && wave.hasMeasure()))
         return;
+    if (!sameSample && hasWave_) {
+        // A menu and a field left open belong to the sample shown so far: the menu closes, and
+        // the field stores what was typed into it, before the row shows another sample.
+        if (openMenu_)
+            openMenu_->close();
+        if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+            focus->clearFocus();
+    }
     wave_ = wave;
     hasWave_ = true;
     if (!sameSample && isEditingName_) {
@@ -460,8 +470,10 @@ void WaveRow::showContext(const WaveRowLook& shown) {
         assign_->setToolTip(help);
         addAction_->setToolTip(help);
     }
-    if (tagPicker_->text() != shown.tagText) {
-        tagPicker_->setText(shown.tagText);
+    // A button takes "&" for the mark of a shortcut key; the tag's name is shown as it is.
+    const QString tagText = QString(shown.tagText).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (tagPicker_->text() != tagText) {
+        tagPicker_->setText(tagText);
         tagPicker_->setToolTip(shown.tagLabel);
     }
 }
@@ -686,6 +698,7 @@ void WaveRow::showContextMenu(const QPoint& globalPosition) {
     QMenu menu(this);
     menu.setToolTipsVisible(true);
     menu.addActions(contextActions());
+    openMenu_ = &menu;
     menu.exec(globalPosition);
 }
 

@@ -3,6 +3,8 @@
 #include "library/roland_library.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QSpinBox>
 #include <QString>
@@ -15,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-class QMenu;
 class QPainter;
 class QLineEdit;
 class QLocale;
@@ -252,6 +253,8 @@ private:
     QSpinBox* beat_ = nullptr;
     QLineEdit* start_ = nullptr;
     QLineEdit* end_ = nullptr;
+    // The tag menu or context menu while it is open.
+    QPointer<QMenu> openMenu_;
     QAction* addAction_;
     QAction* copyAction_;
     QAction* duplicateAction_;

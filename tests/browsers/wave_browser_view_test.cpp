@@ -470,6 +470,8 @@ TEST(WaveBrowserViewTest, APaintedRowLooksAsItsWidget) {
                             named(2, 7, "A name long enough to be cut short")},
                            {testing::KitSpec{.name = "Drums"}});
     fixture.library.setSelectedKitSlot(0);
+    // A button would take the "&" for the mark of a shortcut key.
+    fixture.library.renameTag(1, "R&B");
     fixture.view.resize(420, 500);
     settle(fixture.harness);
     WaveListView* list = fixture.view.list();
@@ -483,6 +485,66 @@ TEST(WaveBrowserViewTest, APaintedRowLooksAsItsWidget) {
         EXPECT_EQ(painted, widget) << "row " << row;
         leaveList(*list);
         settle(fixture.harness);
+    }
+}
+
+// Scrolling moves every child of the list: the widgets waiting for a row stay out of sight, so
+// none stands over a row it does not show.
+TEST(WaveBrowserViewTest, SpareRowWidgetsStayOutOfSightWhileScrolling) {
+    std::vector<CardSample> samples;
+    for (int i = 0; i < 300; ++i)
+        samples.push_back(named(2 + i / 100, i % 100, "Sample " + std::to_string(1000 + i)));
+    BrowserFixture fixture(samples);
+    WaveListView* list = fixture.view.list();
+    for (int row : {2, 3, 4})
+        moveMouse(*list, list->visualRect(list->model()->index(row, 0)).center());
+    leaveList(*list);
+    ASSERT_GE(list->madeRowCount(), 1);
+    QScrollBar& bar = *list->verticalScrollBar();
+    bar.setValue(bar.maximum());
+    for (int step = 0; step < 40 && bar.value() > 0; ++step) {
+        bar.setValue(bar.value() - 1);
+        settle(fixture.harness);
+        for (const WaveRow* row : list->viewport()->findChildren<WaveRow*>(Qt::FindDirectChildrenOnly)) {
+            if (row->isVisible()) {
+                EXPECT_FALSE(row->geometry().intersects(list->viewport()->rect())) << "step " << step;
+            }
+        }
+    }
+}
+
+// A value typed into a row's field is stored for that row's sample when the row scrolls out of
+// sight and its widget goes to another sample, never for the other sample.
+TEST(WaveBrowserViewTest, ATypedValueStaysWithItsSampleWhenTheRowLeavesSight) {
+    std::vector<CardSample> samples;
+    for (int i = 0; i < 300; ++i)
+        samples.push_back(
+            {2 + i / 100, i % 100, {.name = "Sample " + std::to_string(1000 + i), .measure = true}});
+    BrowserFixture fixture(samples);
+    fixture.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fixture.view));
+    WaveListView* list = fixture.view.list();
+    WaveRow* row = list->rowFor(201);
+    ASSERT_TRUE(row);
+    row->toggleLoopSettings();
+    settle(fixture.harness);
+    row->startField()->setFocus();
+    ASSERT_TRUE(row->startField()->hasFocus());
+    row->startField()->selectAll();
+    QTest::keyClicks(row->startField(), QStringLiteral("777"));
+
+    QScrollBar& bar = *list->verticalScrollBar();
+    bar.setValue(bar.maximum());
+    settle(fixture.harness);
+    for (int i = 0; i < 5; ++i)
+        moveMouse(*list,
+                  list->visualRect(list->model()->index(list->model()->rowCount() - 1 - i, 0)).center());
+    settle(fixture.harness);
+    EXPECT_EQ(fixture.library.findWave(201)->start(), 777);
+    for (const Wave& wave : fixture.library.waves()) {
+        if (wave.globalIndex() != 201) {
+            EXPECT_NE(wave.start(), 777) << wave.globalIndex();
+        }
     }
 }
 
