@@ -3,8 +3,9 @@
 #include "format/unicode.h"
 
 #include <algorithm>
-#include <thread>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace padwright {
 
@@ -15,12 +16,6 @@ NameSearch::NameSearch(std::string_view searchText)
 
 bool NameSearch::matches(std::string_view name) const {
     return matchesFolded(unicode::caseFold(name, turkic_));
-}
-
-bool NameSearch::matchesName(std::string_view name) const {
-    if (unicode::isAscii(name) && !turkic_)
-        return matchesFolded(unicode::lowercase(name));
-    return matches(name);
 }
 
 bool NameSearch::matchesFolded(std::string_view foldedName) const {
@@ -58,6 +53,29 @@ void inParts(std::size_t size, const Work& work) {
     run(0);
 }
 
+// The name's keys when the search shows it (always without a search). An ASCII name outside
+// Turkic locales folds to its lower case, which is also its sort key; other names are folded only
+// for a search or when the fold is kept, and get their sort key only once shown.
+std::optional<WaveKey> keyIfShown(std::string name, bool turkic, bool keepFold, const NameSearch* search) {
+    if (unicode::isAscii(name) && !turkic) {
+        std::string key = unicode::lowercase(name);
+        if (search != nullptr && !search->matchesFolded(key))
+            return std::nullopt;
+        return WaveKey{std::move(name), std::move(key), {}};
+    }
+    std::string folded;
+    if (keepFold || search != nullptr) {
+        folded = unicode::caseFold(name, turkic);
+        if (search != nullptr && !search->matchesFolded(folded))
+            return std::nullopt;
+    }
+    WaveKey key{{}, unicode::nfc(unicode::lowercase(name)), std::move(folded)};
+    if (key.folded == key.sortKey)
+        key.folded.clear();
+    key.name = std::move(name);
+    return key;
+}
+
 // Filters and sorts the list; with keys, also gives each shown sample's key.
 template <bool withKeys>
 KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchText,
@@ -88,31 +106,16 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
             const Wave& wave = waves[at];
             if (selectedTag && wave.tag() != *selectedTag)
                 continue;
-            std::string name = wave.name();
-            if (unicode::isAscii(name) && !turkic) {
-                // ASCII folds to its lower case, which is also the sort key.
-                std::string key = unicode::lowercase(name);
-                if (search && !search->matchesFolded(key))
-                    continue;
-                if constexpr (withKeys)
-                    names[at] = std::move(name);
-                kept.push_back({std::move(key), &wave});
-                continue;
-            }
             // The fold is kept with the keys; without them, only a search needs it.
-            std::string folded;
-            if (withKeys || search) {
-                folded = unicode::caseFold(name, turkic);
-                if (search && !search->matchesFolded(folded))
-                    continue;
-            }
-            std::string key = unicode::nfc(unicode::lowercase(name));
+            std::optional<WaveKey> key =
+                keyIfShown(wave.name(), turkic, withKeys, search ? &*search : nullptr);
+            if (!key)
+                continue;
             if constexpr (withKeys) {
-                if (folded != key)
-                    folds[at] = std::move(folded);
-                names[at] = std::move(name);
+                names[at] = std::move(key->name);
+                folds[at] = std::move(key->folded);
             }
-            kept.push_back({std::move(key), &wave});
+            kept.push_back({std::move(key->sortKey), &wave});
         }
         std::stable_sort(kept.begin(), kept.end(), byKey);
     });
@@ -142,20 +145,7 @@ KeyedWaves filterAndSort(std::span<const Wave> waves, std::string_view searchTex
 } // namespace
 
 WaveKey waveKey(const Wave& wave, bool turkic) {
-    std::string name = wave.name();
-    if (unicode::isAscii(name) && !turkic) {
-        std::string key = unicode::lowercase(name);
-        return {std::move(name), std::move(key), {}};
-    }
-    WaveKey key{{}, unicode::nfc(unicode::lowercase(name)), unicode::caseFold(name, turkic)};
-    if (key.folded == key.sortKey)
-        key.folded.clear();
-    key.name = std::move(name);
-    return key;
-}
-
-std::string waveSortKey(const Wave& wave) {
-    return waveKey(wave, false).sortKey;
+    return *keyIfShown(wave.name(), turkic, true, nullptr);
 }
 
 void narrowWaves(KeyedWaves& shown, std::string_view searchText) {

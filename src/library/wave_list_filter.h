@@ -17,13 +17,10 @@ namespace padwright {
 std::vector<Wave> filteredWaves(std::span<const Wave> waves, std::string_view searchText,
                                 std::optional<std::int64_t> selectedTag);
 
-// The key the shown list is sorted by: the name lower-cased, in NFC. filteredWaves orders by it
-// and then by list order, so a list kept in (key, globalIndex) order is the one it gives.
-std::string waveSortKey(const Wave& wave);
-
 // What the shown list keeps of a sample: its name as decoded, its sort key, and its name as the
 // search folds it where that differs from the sort key (it is the same for an ASCII name outside
-// Turkic locales).
+// Turkic locales). The sort key is the name lower-cased, in NFC; filteredWaves orders by it and
+// then by list order, so a list kept in (sort key, globalIndex) order is the one it gives.
 struct WaveKey {
     std::string name;
     std::string sortKey;
@@ -61,8 +58,6 @@ public:
     explicit NameSearch(std::string_view searchText);
 
     bool matches(std::string_view name) const;
-    // The same, folding an ASCII name by its lower case.
-    bool matchesName(std::string_view name) const;
     // The same, given the name already case-folded (unicode::caseFold with turkic()).
     bool matchesFolded(std::string_view foldedName) const;
     bool turkic() const noexcept { return turkic_; }
